@@ -1,0 +1,17 @@
+#include "MsiProperties.h"
+
+#include "crt/WideString.h"
+#include "msi/Msi.h"
+
+std::u16string GetMsiProperty(MSIHANDLE install, const std::u16string& name) {
+  WCHAR value[1024] = {};
+  DWORD size = 1024;
+  if (MsiGetPropertyW(install, name.c_str(), value, &size) != ERROR_SUCCESS) return {};
+  const std::u16string text(value);
+  return text == u"{}" ? std::u16string() : text;
+}
+
+bool IsMsiPropertyTrue(MSIHANDLE install, const std::u16string& name) {
+  const std::u16string value = GetMsiProperty(install, name);
+  return !value.empty() && value != u"0" && _wcsicmp(value.c_str(), u"no") != 0;
+}

@@ -1,0 +1,26 @@
+// Wide printf with the Windows run time's meaning of the conversions: %s and %ls take
+// UTF-16 text, %S and %hs narrow text, %c a UTF-16 character, and 'l' marks a 32-bit
+// integer as on Windows ('ll' and 'I64' a 64-bit one).
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+#include "win32/Types.h"
+
+extern "C" {
+// Writes at most count characters; -1 when the text (with its terminating zero) does
+// not fit, in which case the buffer holds the first count characters, unterminated.
+KRAPI int _snwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, ...);
+KRAPI int _vsnwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list args);
+// Always terminates; -1 with an empty buffer when the text does not fit.
+KRAPI int swprintf_s(WCHAR* buffer, std::size_t count, const WCHAR* format, ...);
+}
+
+namespace kr {
+
+// The whole formatted text, as the class library's string Format gives it.
+KRAPI std::u16string formatWide(const WCHAR* format, ...);
+KRAPI std::u16string vformatWide(const WCHAR* format, va_list args);
+
+}  // namespace kr

@@ -1,0 +1,29 @@
+// Named fault points: a test or the host arms one ("IsWow64Process", "sql.connect.np" …)
+// with an error code and a number of times, and the stand-in that owns it fails that way.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "win32/Types.h"
+
+namespace kr::machine {
+
+struct Fault {
+  std::string name;
+  std::int64_t code;
+  // How many more calls fail; -1 for every call until cleared.
+  std::int64_t remaining;
+};
+
+// Arms a fault point on the current machine.
+KRAPI void armFault(const std::string& name, std::int64_t code, std::int64_t times = -1);
+KRAPI void clearFault(const std::string& name);
+KRAPI void clearAllFaults();
+KRAPI std::vector<Fault> listFaults();
+
+// Called by a stand-in at its fault point: the armed code, counted down, or nothing.
+KRAPI std::optional<std::int64_t> takeFault(const std::string& name);
+
+}  // namespace kr::machine

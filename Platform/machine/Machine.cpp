@@ -1,0 +1,186 @@
+#include "machine/Machine.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "crt/Time.h"
+#include "machine/MachineModule.h"
+
+namespace kr::machine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kStateFile = "machine.db";
+constexpr const char* kFormat = "1";
+
+std::mutex& currentMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::unique_ptr<Machine>& currentSlot() {
+  static std::unique_ptr<Machine> machine;
+  return machine;
+}
+
+std::vector<MachineModule>& moduleList() {
+  static std::vector<MachineModule> modules;
+  return modules;
+}
+
+void createCoreSchema(SqliteDb& db) {
+  db.exec(
+      "CREATE TABLE machine_info(name TEXT PRIMARY KEY, value TEXT NOT NULL);"
+      "CREATE TABLE facts(name TEXT PRIMARY KEY, value TEXT NOT NULL);");
+}
+
+void writeMachine(const std::string& stateFile) {
+  SqliteDb db(stateFile, SqliteDb::Mode::Create);
+  db.exec("PRAGMA journal_mode=WAL");
+  Transaction tx(db);
+  createCoreSchema(db);
+  for (const auto& module : machineModules()) module.createSchema(db);
+  for (const auto& module : machineModules())
+    if (module.initDefaults) module.initDefaults(db);
+  db.prepare("INSERT INTO machine_info(name, value) VALUES('format', ?1)").bind(1, std::string_view(kFormat)).run();
+  tx.commit();
+  db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+}  // namespace
+
+const std::vector<MachineModule>& machineModules() { return moduleList(); }
+
+ModuleRegistration::ModuleRegistration(MachineModule module) {
+  auto& modules = moduleList();
+  auto at = modules.begin();
+  while (at != modules.end() && at->order <= module.order) ++at;
+  modules.insert(at, module);
+}
+
+void Machine::init(const std::string& root) {
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  if (ec) throw MachineError("cannot create machine folder " + root + ": " + ec.message());
+  const fs::path state = fs::path(root) / kStateFile;
+  if (fs::exists(state)) throw MachineError("a machine already exists in " + root);
+  // Written under a temporary name and renamed, so a machine is either whole or absent.
+  const fs::path partial = fs::path(root) / "machine.db.partial";
+  fs::remove(partial, ec);
+  try {
+    writeMachine(partial.string());
+  } catch (const StoreError& e) {
+    fs::remove(partial, ec);
+    throw MachineError("cannot create machine in " + root + ": " + e.what());
+  }
+  fs::create_directories(fs::path(root) / "drive_c", ec);
+  fs::rename(partial, state, ec);
+  if (ec) throw MachineError("cannot create machine in " + root + ": " + ec.message());
+}
+
+std::string Machine::defaultRoot() {
+  if (const char* env = std::getenv("KR_MACHINE"); env && *env) return env;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+    return (fs::path(data) / "krsetup" / "machine").string();
+  const char* home = std::getenv("HOME");
+  return (fs::path(home && *home ? home : "/tmp") / ".local" / "share" / "krsetup" / "machine").string();
+}
+
+Machine& Machine::current() {
+  std::lock_guard lock(currentMutex());
+  auto& slot = currentSlot();
+  if (!slot) {
+    const std::string root = defaultRoot();
+    if (!std::getenv("KR_MACHINE") && !fs::exists(fs::path(root) / kStateFile)) init(root);
+    slot = std::make_unique<Machine>(root);
+  }
+  return *slot;
+}
+
+void Machine::use(const std::string& root) {
+  auto machine = std::make_unique<Machine>(root);
+  std::lock_guard lock(currentMutex());
+  currentSlot() = std::move(machine);
+}
+
+void Machine::release() {
+  std::lock_guard lock(currentMutex());
+  currentSlot().reset();
+}
+
+Machine::Machine(const std::string& root) : root_(root) {
+  const fs::path state = fs::path(root) / kStateFile;
+  if (!fs::is_regular_file(state))
+    throw MachineError(root + " is not a machine: it has no " + kStateFile +
+                       " (create one with 'krsetup machine init')");
+  readOnly_ = ::access(root.c_str(), W_OK) != 0 || ::access(state.c_str(), W_OK) != 0;
+  try {
+    db_ = std::make_unique<SqliteDb>(readOnly_ ? "file:" + state.string() + "?immutable=1" : state.string(),
+                                     SqliteDb::Mode::OpenExisting);
+    auto format = db_->prepare("SELECT value FROM machine_info WHERE name = 'format'");
+    if (!format.step() || format.text(0) != kFormat)
+      throw MachineError("machine in " + root + " is damaged or of another format");
+    loadFacts();
+    applyTimeZone(fact("time.zone").value_or("UTC0"));
+  } catch (const StoreError& e) {
+    throw MachineError("machine in " + root + " cannot be read: " + e.what());
+  }
+}
+
+void Machine::loadFacts() {
+  std::lock_guard lock(db_->mutex());
+  auto rows = db_->prepare("SELECT name, value FROM facts");
+  while (rows.step()) facts_[rows.text(0)] = rows.text(1);
+}
+
+std::optional<std::string> Machine::fact(const std::string& name) const {
+  if (auto o = overrides_.find(name); o != overrides_.end()) return o->second;
+  if (auto f = facts_.find(name); f != facts_.end()) return f->second;
+  return std::nullopt;
+}
+
+bool Machine::flag(const std::string& name) const {
+  const auto value = fact(name);
+  return value && (*value == "1" || *value == "yes" || *value == "true");
+}
+
+void Machine::setFact(const std::string& name, const std::string& value) {
+  if (readOnly_) throw StoreError("machine folder " + root_ + " is read-only");
+  std::lock_guard lock(db_->mutex());
+  db_->prepare("INSERT INTO facts(name, value) VALUES(?1, ?2) ON CONFLICT(name) DO UPDATE SET value = ?2")
+      .bind(1, name)
+      .bind(2, value)
+      .run();
+  facts_[name] = value;
+  if (name == "time.zone") applyTimeZone(value);
+}
+
+void Machine::overrideFact(const std::string& name, const std::string& value) {
+  overrides_[name] = value;
+  if (name == "time.zone") applyTimeZone(value);
+}
+
+std::map<std::string, std::string> Machine::facts() const {
+  auto all = facts_;
+  for (const auto& [name, value] : overrides_) all[name] = value;
+  return all;
+}
+
+std::string Machine::hostPath(const std::string& path) const {
+  if (!path.empty() && path[0] == '/') return path;
+  if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0]))) return {};
+  std::string rest = path.substr(2);
+  for (char& c : rest)
+    if (c == '\\') c = '/';
+  while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+  const std::string drive =
+      std::string("drive_") + static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
+  return (fs::path(root_) / drive / rest).string();
+}
+
+}  // namespace kr::machine

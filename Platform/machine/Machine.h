@@ -1,0 +1,62 @@
+// The emulated machine behind the platform stand-ins: a folder with one SQLite state
+// database (registry, facts, faults, clock …) and the files of its drives.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "machine/SqliteDb.h"
+
+namespace kr::machine {
+
+// A machine that cannot be created, opened or read; the message says which and why.
+class KRAPI MachineError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class KRAPI Machine {
+ public:
+  // Creates a machine with the default profile in a new or empty folder.
+  static void init(const std::string& root);
+  // The machine this process works on; opened on first use from KR_MACHINE, else the
+  // per-user default machine, which is created when absent.
+  static Machine& current();
+  // Makes the machine in root the current one (closing any other).
+  static void use(const std::string& root);
+  // Closes the current machine; the next use opens one again.
+  static void release();
+  static std::string defaultRoot();
+
+  explicit Machine(const std::string& root);
+
+  const std::string& root() const { return root_; }
+  bool readOnly() const { return readOnly_; }
+  SqliteDb& db() { return *db_; }
+
+  // Machine settings ("process.wow64", "clock.mode" …); a process override wins.
+  std::optional<std::string> fact(const std::string& name) const;
+  bool flag(const std::string& name) const;
+  void setFact(const std::string& name, const std::string& value);
+  // Overrides a fact for this process only (what one run of the host asks for).
+  void overrideFact(const std::string& name, const std::string& value);
+  std::map<std::string, std::string> facts() const;
+
+  // The Linux path of a Windows path: "C:\x" is drive_c/x in the machine root, a path
+  // that starts with '/' is a Linux path already. Empty for a path with no drive.
+  std::string hostPath(const std::string& windowsPathUtf8) const;
+
+ private:
+  void loadFacts();
+
+  std::string root_;
+  bool readOnly_ = false;
+  std::unique_ptr<SqliteDb> db_;
+  std::map<std::string, std::string> facts_;
+  std::map<std::string, std::string> overrides_;
+};
+
+}  // namespace kr::machine

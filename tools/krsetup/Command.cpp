@@ -1,0 +1,37 @@
+#include "Command.h"
+
+#include "machine/Machine.h"
+
+namespace krsetup {
+
+namespace {
+std::vector<Command>& registry() {
+  static std::vector<Command> all;
+  return all;
+}
+}  // namespace
+
+CommandRegistration::CommandRegistration(Command command) { registry().push_back(std::move(command)); }
+
+const std::vector<Command>& commands() { return registry(); }
+
+bool takeOption(const Arguments& args, std::size_t& i, const std::string& name, std::string& value) {
+  const std::string& arg = args[i];
+  if (arg == name) {
+    if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
+    value = args[++i];
+    return true;
+  }
+  if (arg.rfind(name + "=", 0) == 0) {
+    value = arg.substr(name.size() + 1);
+    return true;
+  }
+  return false;
+}
+
+void openMachine(const std::string& root) {
+  if (!root.empty()) kr::machine::Machine::use(root);
+  kr::machine::Machine::current();
+}
+
+}  // namespace krsetup

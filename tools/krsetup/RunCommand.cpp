@@ -1,0 +1,200 @@
+// krsetup run: calls custom actions in order in one session, as the installer's
+// custom-action server does, and shows what each did.
+#include <cctype>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "ActionLibrary.h"
+#include "Command.h"
+#include "Json.h"
+#include "Secrets.h"
+#include "VerboseLog.h"
+#include "crt/Utf.h"
+#include "machine/Journal.h"
+#include "machine/Machine.h"
+#include "msi/Session.h"
+#include "msi/Ui.h"
+
+namespace krsetup {
+
+namespace {
+
+struct RunOptions {
+  std::string machine;
+  std::string library;
+  std::string logFile;
+  bool json = false;
+  std::vector<int> modes;
+  std::map<std::string, std::string> facts;
+  int answer = IDOK;
+  std::vector<std::string> actions;
+  kr::msi::Properties properties;
+};
+
+struct ActionReport {
+  std::string name;
+  unsigned result = 0;
+  std::vector<std::string> lines;
+};
+
+bool isPropertyName(const std::string& name) {
+  if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
+  for (unsigned char c : name)
+    if (!std::isalnum(c) && c != '_' && c != '.') return false;
+  return true;
+}
+
+void addProperty(RunOptions& options, const std::string& arg) {
+  const auto eq = arg.find('=');
+  const std::string name = arg.substr(0, eq);
+  const std::string value = arg.substr(eq + 1);
+  if (!isPropertyName(name)) throw UsageError("'" + name + "' is not a property name (letters, digits, '_' and '.')");
+  if (!kr::isValidUtf8(value)) throw UsageError("the value of " + name + " is not valid UTF-8 text");
+  options.properties[kr::fromUtf8(name)] = kr::fromUtf8(value);
+}
+
+int parseAnswer(const std::string& text) {
+  static const std::map<std::string, int> buttons{{"ok", IDOK}, {"cancel", IDCANCEL}, {"yes", IDYES}, {"no", IDNO}};
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const auto found = buttons.find(lower);
+  if (found == buttons.end()) throw UsageError("--answer takes ok, cancel, yes or no");
+  return found->second;
+}
+
+RunOptions parseRunArguments(const Arguments& args) {
+  RunOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string value;
+    const std::string& arg = args[i];
+    if (takeOption(args, i, "--machine", options.machine) || takeOption(args, i, "--log", options.logFile) ||
+        takeOption(args, i, "--library", options.library)) {
+    } else if (arg == "--json") {
+      options.json = true;
+    } else if (takeOption(args, i, "--mode", value)) {
+      const auto mode = kr::msi::parseMode(value);
+      if (!mode) throw UsageError("unknown run mode '" + value + "'");
+      options.modes.push_back(*mode);
+    } else if (takeOption(args, i, "--answer", value)) {
+      options.answer = parseAnswer(value);
+    } else if (takeOption(args, i, "--fact", value)) {
+      const auto eq = value.find('=');
+      if (eq == std::string::npos || eq == 0) throw UsageError("--fact takes NAME=VALUE");
+      options.facts[value.substr(0, eq)] = value.substr(eq + 1);
+    } else if (arg.rfind("--", 0) == 0) {
+      throw UsageError("unknown option " + arg);
+    } else if (arg.find('=') != std::string::npos) {
+      addProperty(options, arg);
+    } else {
+      options.actions.push_back(arg);
+    }
+  }
+  if (options.actions.empty()) throw UsageError("name at least one action");
+  return options;
+}
+
+std::string quoted(const std::string& name, const std::u16string& value) {
+  return "\"" + shownValue(name, kr::toUtf8(value)) + "\"";
+}
+
+void printText(const std::vector<ActionReport>& reports) {
+  for (const auto& report : reports) {
+    std::cout << report.name << ": " << report.result << "\n";
+    for (const auto& line : report.lines) std::cout << "    " << line << "\n";
+  }
+}
+
+void printJson(const std::vector<ActionReport>& reports, const kr::msi::Properties& properties) {
+  JsonWriter json(std::cout);
+  json.beginObject();
+  json.key("actions");
+  json.beginArray();
+  for (const auto& report : reports) {
+    json.beginObject();
+    json.field("name", report.name);
+    json.field("result", static_cast<long long>(report.result));
+    json.endObject();
+  }
+  json.endArray();
+  json.key("properties");
+  json.beginObject();
+  for (const auto& [name, value] : properties) {
+    const std::string utf8Name = kr::toUtf8(name);
+    json.field(utf8Name, shownValue(utf8Name, kr::toUtf8(value)));
+  }
+  json.endObject();
+  json.endObject();
+  std::cout << "\n";
+}
+
+int runActions(const RunOptions& options) {
+  openMachine(options.machine);
+  auto& machine = kr::machine::Machine::current();
+  for (const auto& [name, value] : options.facts) machine.overrideFact(name, value);
+  const ActionLibrary library(options.library);
+  std::vector<std::pair<std::string, CustomAction>> actions;
+  for (const auto& name : options.actions) {
+    const CustomAction action = library.find(name);
+    if (!action) throw UsageError("unknown action '" + name + "': the custom-action library exports no such action");
+    actions.emplace_back(name, action);
+  }
+
+  VerboseLog log(options.logFile);
+  std::vector<ActionReport> reports;
+  kr::msi::SessionEvents events;
+  events.propertyChanged = [&](const std::u16string& name, const std::u16string& oldValue,
+                               const std::u16string& newValue) {
+    const std::string utf8Name = kr::toUtf8(name);
+    log.propertyChange(utf8Name, kr::toUtf8(oldValue), kr::toUtf8(newValue));
+    if (!reports.empty()) reports.back().lines.push_back("property " + utf8Name + " = " + quoted(utf8Name, newValue));
+  };
+  events.logLine = [&](const std::string& line) {
+    log.line(line);
+    if (!reports.empty()) reports.back().lines.push_back("log " + line);
+  };
+  kr::machine::setJournalListener([&](const std::string& kind, const std::string& text) {
+    if (!reports.empty()) reports.back().lines.push_back(kind + " " + text);
+  });
+  kr::ui::setMessageBoxAnswer(options.answer);
+
+  const MSIHANDLE session = kr::msi::openSession(options.properties, events);
+  for (int mode : options.modes) kr::msi::setMode(session, mode, true);
+  bool allSucceeded = true;
+  for (const auto& [name, action] : actions) {
+    reports.push_back({name, 0, {}});
+    log.actionStart(name);
+    reports.back().result = action(session);
+    log.actionEnd(name, reports.back().result);
+    allSucceeded = allSucceeded && reports.back().result == 0;
+  }
+  kr::machine::setJournalListener(nullptr);
+  const auto finalProperties = kr::msi::properties(session);
+  kr::msi::closeSession(session);
+
+  if (options.json)
+    printJson(reports, finalProperties);
+  else
+    printText(reports);
+  return allSucceeded ? 0 : 1;
+}
+
+const CommandRegistration registration{{
+    "run",
+    "run custom actions in one installer session",
+    "run [--machine DIR] [--json] [--log FILE] [--mode NAME]… [--answer ok|cancel|yes|no] [--fact NAME=VALUE]…\n"
+    "             [--library FILE] ACTION… [NAME=VALUE]…\n\n"
+    "Runs the actions in order in one session whose properties are given as on msiexec's\n"
+    "command line, and prints each action's result code and the properties and registry\n"
+    "values it set (password properties masked). --json prints the results and the\n"
+    "session's final properties as one JSON object; --log writes an installer-style\n"
+    "verbose log; --mode turns on a run mode (SCHEDULED, ROLLBACK, COMMIT …); --answer\n"
+    "presses that button on every message box; --fact overrides a machine fact for this\n"
+    "run only (process.wow64=0, process.elevated=0 …). Exit status 0 when every action\n"
+    "returned 0.",
+    [](const Arguments& args) { return runActions(parseRunArguments(args)); },
+}};
+
+}  // namespace
+
+}  // namespace krsetup
