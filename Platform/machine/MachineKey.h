@@ -1,0 +1,20 @@
+// The machine's own secret: a random key created with the machine, kept in a file of
+// the machine root that only its owner can read. Data protection seals under it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "win32/Types.h"
+
+namespace kr::machine {
+
+inline constexpr std::size_t kMachineKeySize = 32;
+using MachineKey = std::array<std::uint8_t, kMachineKeySize>;
+
+// The key of the machine in root. A machine made before it had one gets its key now;
+// throws MachineError when the key can be neither read nor made.
+KRAPI MachineKey machineKey(const std::string& root);
+
+}  // namespace kr::machine
