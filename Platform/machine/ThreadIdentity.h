@@ -1,17 +1,27 @@
-// The account a thread acts as: the account it impersonates while it impersonates one,
-// else the process's account (fact "process.account", default "NT AUTHORITY\SYSTEM", as
-// for the installer's deferred actions). Accounts are "DOMAIN\user" texts in UTF-8.
+// Who the calling thread is: the account it runs as and the groups that account is in,
+// as Windows integrated login sees it.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "win32/Types.h"
 
 namespace kr::machine {
 
-KRAPI std::string callingThreadAccount();
-// Makes the calling thread act as account; nullopt makes it act as the process again.
-KRAPI void setThreadAccount(std::optional<std::string> account);
+struct ThreadIdentity {
+  std::string account;  // "DOMAIN\name"
+  std::vector<std::string> groups;
+};
+
+// The identity the thread impersonates while it impersonates one; otherwise the process's
+// account: the fact "process.account", else the computer's Administrator; an elevated
+// process is also in BUILTIN\Administrators.
+KRAPI ThreadIdentity callingThreadIdentity();
+
+// Makes the calling thread act as identity (impersonation); nullopt makes it act as the
+// process again.
+KRAPI void setThreadIdentity(std::optional<ThreadIdentity> identity);
 
 }  // namespace kr::machine

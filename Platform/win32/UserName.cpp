@@ -14,7 +14,7 @@ BOOLEAN WINAPI GetUserNameExW(EXTENDED_NAME_FORMAT format, LPWSTR name, PULONG s
     return FALSE;
   }
   try {
-    const auto account = kr::fromUtf8(kr::machine::callingThreadAccount());
+    const auto account = kr::fromUtf8(kr::machine::callingThreadIdentity().account);
     if (!name || *size <= account.size()) {
       *size = static_cast<ULONG>(account.size() + 1);
       SetLastError(ERROR_MORE_DATA);

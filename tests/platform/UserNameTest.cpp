@@ -18,17 +18,17 @@ std::u16string CallingUser() {
 }
 
 TEST_F(UserNameTest, ThreadRunsAsTheProcessAccountUnlessItImpersonates) {
-  EXPECT_EQ(CallingUser(), u"NT AUTHORITY\\SYSTEM");
+  EXPECT_EQ(CallingUser(), u"PC01\\Administrator");
   testMachine_.machine().setFact("process.account", "PC01\\Installer");
   EXPECT_EQ(CallingUser(), u"PC01\\Installer");
 
-  kr::machine::setThreadAccount("CORP\\svc-print");
+  kr::machine::setThreadIdentity(kr::machine::ThreadIdentity{"CORP\\svc-print", {}});
   EXPECT_EQ(CallingUser(), u"CORP\\svc-print");
   std::u16string otherThread;
   std::thread([&] { otherThread = CallingUser(); }).join();
   EXPECT_EQ(otherThread, u"PC01\\Installer");
 
-  kr::machine::setThreadAccount(std::nullopt);
+  kr::machine::setThreadIdentity(std::nullopt);
   EXPECT_EQ(CallingUser(), u"PC01\\Installer");
 }
 
@@ -37,11 +37,11 @@ TEST_F(UserNameTest, ShortBufferTellsTheLengthNeeded) {
   ULONG size = 4;
   EXPECT_FALSE(GetUserNameExW(NameSamCompatible, name, &size));
   EXPECT_EQ(GetLastError(), ERROR_MORE_DATA);
-  EXPECT_EQ(size, 20u);  // "NT AUTHORITY\SYSTEM" and its terminating zero
+  EXPECT_EQ(size, 19u);  // "PC01\Administrator" and its terminating zero
 
   size = 0;
   EXPECT_FALSE(GetUserNameExW(NameSamCompatible, nullptr, &size));
-  EXPECT_EQ(size, 20u);
+  EXPECT_EQ(size, 19u);
   EXPECT_FALSE(GetUserNameExW(static_cast<EXTENDED_NAME_FORMAT>(3), name, &size));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
