@@ -78,7 +78,9 @@ void Machine::init(const std::string& root) {
     fs::remove(partial, ec);
     throw MachineError("cannot create machine in " + root + ": " + e.what());
   }
-  fs::create_directories(fs::path(root) / "drive_c", ec);
+  // The system folders, where the default host executable (msiexec) lives.
+  for (const char* folder : {"drive_c/Windows/System32", "drive_c/Windows/SysWOW64"})
+    fs::create_directories(fs::path(root) / folder, ec);
   fs::rename(partial, state, ec);
   if (ec) throw MachineError("cannot create machine in " + root + ": " + ec.message());
 }

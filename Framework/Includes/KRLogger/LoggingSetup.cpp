@@ -1,0 +1,151 @@
+#include "KRLogger/LoggingSetup.h"
+
+#include <Poco/AutoPtr.h>
+#include <Poco/FileChannel.h>
+#include <Poco/FormattingChannel.h>
+#include <Poco/Logger.h>
+#include <Poco/Message.h>
+
+#include <atomic>
+
+#include "KRLogger/CrLfPatternFormatter.h"
+#include "KRLogger/LogEntry.h"
+#include "machine/Drives.h"
+#include "system/SoftwareKey.h"
+#include "win32/File.h"
+#include "win32/Process.h"
+
+namespace {
+
+constexpr const char16_t* kLogLocationValue = u"LogLocation";
+constexpr const char16_t* kLogLevelValue = u"LogLevel";
+// GetModuleFileNameW fills at most this many characters however large the buffer.
+constexpr std::size_t kLongestModulePath = 32768;
+
+std::atomic<std::int32_t> setUpDone{0};
+std::atomic<std::int32_t> currentLevel{kLogLevelDebug};
+
+void WriteLevelValue(HKEY key, std::int32_t level) {
+  const DWORD value = static_cast<DWORD>(level);
+  RegSetValueExW(key, kLogLevelValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+// "LogLevel" as stored; 2 written when it is absent; 0 when the key cannot be opened
+// for writing, so that such a process logs fatal entries only.
+std::int32_t ReadLogLevel() {
+  HKEY key = nullptr;
+  if (!OpenSoftwareKey(kProductSubKey, true, ProductKeyView(), key)) return kLogLevelFatal;
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  const LSTATUS status =
+      RegQueryValueExW(key, kLogLevelValue, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+  std::int32_t level = kLogLevelDebug;
+  if (status == ERROR_SUCCESS)
+    level = static_cast<std::int32_t>(value);
+  else if (status == ERROR_FILE_NOT_FOUND)
+    WriteLevelValue(key, kLogLevelDebug);
+  RegCloseKey(key);
+  return level;
+}
+
+std::u16string ReadLogLocationValue() {
+  HKEY key = nullptr;
+  if (!OpenSoftwareKey(kProductSubKey, false, ProductKeyView(), key)) return {};
+  char16_t buffer[1024] = {};
+  DWORD size = sizeof buffer;
+  RegQueryValueExW(key, kLogLocationValue, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(key);
+  // A value that filled the buffer without its terminating zero is cut to the buffer.
+  buffer[std::size(buffer) - 1] = u'\0';
+  return buffer;
+}
+
+void BuildChain() {
+  const std::string path = kr::machine::hostFilePath(GetLogFilePath());
+  Poco::AutoPtr<Poco::FileChannel> file(new Poco::FileChannel);
+  file->setProperty("path", path);
+  file->setProperty("times", "local");
+  file->setProperty("rotation", "10 M");
+  Poco::AutoPtr<CrLfPatternFormatter> formatter(new CrLfPatternFormatter);
+  formatter->setProperty("pattern", kBannerPattern);
+  formatter->setProperty("times", "local");
+  Poco::AutoPtr<Poco::FormattingChannel> chain(new Poco::FormattingChannel(formatter, file));
+  Poco::Logger& root = Poco::Logger::root();
+  root.setChannel(chain);
+  WriteLogEntry(root, "Logging Initialized", Poco::Message::PRIO_INFORMATION);
+  SetLogLevel(ReadLogLevel(), false);
+  SetLogLevel(currentLevel.load(), true);
+  formatter->setProperty("pattern", kRegularPattern);
+}
+
+// The chain holds code of this library (the formatter): it leaves POCO's loggers when
+// the library unloads, so that no logger keeps it beyond.
+struct ChainRelease {
+  ~ChainRelease() {
+    if (setUpDone.load() != 0) Poco::Logger::setChannel("", nullptr);
+  }
+} const chainRelease;
+
+}  // namespace
+
+std::u16string GetModuleDirectory() {
+  std::u16string path(260, u'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size() || path.size() >= kLongestModulePath) {
+      path.resize(length < path.size() ? length : path.size());
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const auto slash = path.rfind(u'\\');
+  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
+}
+
+std::u16string GetLogLocation() {
+  std::u16string location = ReadLogLocationValue();
+  if (location.empty()) location = GetModuleDirectory() + u"\\Logs";
+  if (location.back() != u'\\') location += u'\\';
+  return location;
+}
+
+std::u16string GetLogFilePath() {
+  const std::u16string folder = GetLogLocation();
+  if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return folder + kLogFileName;
+  return kLogFileName;
+}
+
+void InitializeLogging() {
+  if (setUpDone.exchange(1) != 0) return;
+  try {
+    BuildChain();
+  } catch (...) {
+    // A chain that cannot be built leaves the root logger as it was: entries are dropped.
+  }
+}
+
+void SetLogLevel(std::int32_t level, bool force) {
+  if (!force && level == currentLevel.load()) return;
+  currentLevel.exchange(level);
+  HKEY key = nullptr;
+  if (OpenSoftwareKey(kProductSubKey, true, ProductKeyView(), key)) {
+    WriteLevelValue(key, level);
+    RegCloseKey(key);
+  }
+  Poco::Logger::root().setLevel(PocoPriorityOfLevel(level));
+}
+
+std::int32_t CurrentLogLevel() { return currentLevel.load(); }
+
+int PocoPriorityOfLevel(std::int32_t level) {
+  switch (level) {
+    case kLogLevelFatal:
+      return Poco::Message::PRIO_FATAL;
+    case kLogLevelError:
+      return Poco::Message::PRIO_ERROR;
+    case kLogLevelTrace:
+      return Poco::Message::PRIO_TRACE;
+    default:
+      return Poco::Message::PRIO_DEBUG;
+  }
+}

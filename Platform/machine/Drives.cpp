@@ -1,0 +1,24 @@
+#include "machine/Drives.h"
+
+#include "crt/Utf.h"
+#include "machine/Machine.h"
+
+namespace kr::machine {
+
+namespace {
+
+bool hasDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
+
+}  // namespace
+
+std::string hostFilePath(std::u16string_view windowsPath) {
+  std::string path = toUtf8(windowsPath);
+  if (path.empty()) return {};
+  if (path[0] == '/' || hasDrive(path)) return Machine::current().hostPath(path);
+  if (path[0] == '\\') return {};
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+}  // namespace kr::machine
