@@ -60,12 +60,14 @@ KR_CUSTOM_ACTION SetDirectoryWatcherLocation(MSIHANDLE install) {
 }
 
 KR_CUSTOM_ACTION SetIISDefaultURL(MSIHANDLE install) {
-  std::u16string url = kDefaultPortalUrl;
   WCHAR port[260];
   WCHAR folder[260];
-  if (ReadPresentProperty(install, u"KR_WEB_PORT_SSL", port) && _wtoi(port) > 0 &&
-      ReadPresentProperty(install, u"KR_WEB_VIR_DIR", folder))
-    url = kr::formatWide(u"https://%s:%d/%s", GetComputerNetBIOSName().c_str(), _wtoi(port), folder);
+  const bool portGiven = ReadPresentProperty(install, u"KR_WEB_PORT_SSL", port) && _wtoi(port) > 0;
+  const bool folderGiven = ReadPresentProperty(install, u"KR_WEB_VIR_DIR", folder);
+  const std::u16string url =
+      portGiven && folderGiven
+          ? kr::formatWide(u"https://%s:%d/%s", GetComputerNetBIOSName().c_str(), _wtoi(port), folder)
+          : std::u16string(kDefaultPortalUrl);
   WriteProductString(u"DefaultURL", url);
   return kActionSuccess;
 }

@@ -37,6 +37,9 @@ void TestMachine::setComputerName(const std::string& name) {
 
 TestSession::TestSession(msi::Properties properties) : handle_(msi::openSession(std::move(properties))) {}
 
+TestSession::TestSession(msi::SessionEvents events, msi::Properties properties)
+    : handle_(msi::openSession(std::move(properties), std::move(events))) {}
+
 TestSession::~TestSession() { msi::closeSession(handle_); }
 
 std::u16string TestSession::get(const std::u16string& name) const { return msi::property(handle_, name).value_or(u""); }

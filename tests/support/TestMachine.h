@@ -53,6 +53,8 @@ class MachineTest : public ::testing::Test {
 class TestSession {
  public:
   explicit TestSession(msi::Properties properties = {});
+  // A session that reports its property changes and log lines to events.
+  TestSession(msi::SessionEvents events, msi::Properties properties);
   ~TestSession();
   TestSession(const TestSession&) = delete;
   TestSession& operator=(const TestSession&) = delete;
