@@ -52,6 +52,16 @@ void writeMachine(const std::string& stateFile) {
   db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
+// Whether this process may change path. A path whose mode grants write access to no one
+// counts as read-only also for a process that could override the mode (root).
+bool writable(const fs::path& path) {
+  if (::access(path.c_str(), W_OK) != 0) return false;
+  std::error_code ec;
+  const auto mode = fs::status(path, ec).permissions();
+  const auto anyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  return !ec && (mode & anyWrite) != fs::perms::none;
+}
+
 }  // namespace
 
 const std::vector<MachineModule>& machineModules() { return moduleList(); }
@@ -120,7 +130,7 @@ Machine::Machine(const std::string& root) : root_(root) {
   if (!fs::is_regular_file(state))
     throw MachineError(root + " is not a machine: it has no " + kStateFile +
                        " (create one with 'krsetup machine init')");
-  readOnly_ = ::access(root.c_str(), W_OK) != 0 || ::access(state.c_str(), W_OK) != 0;
+  readOnly_ = !writable(root) || !writable(state);
   try {
     db_ = std::make_unique<SqliteDb>(readOnly_ ? "file:" + state.string() + "?immutable=1" : state.string(),
                                      SqliteDb::Mode::OpenExisting);

@@ -1,5 +1,6 @@
 #include "Command.h"
 
+#include "MachineCheck.h"
 #include "machine/Machine.h"
 
 namespace krsetup {
@@ -14,6 +15,8 @@ std::vector<Command>& registry() {
 CommandRegistration::CommandRegistration(Command command) { registry().push_back(std::move(command)); }
 
 const std::vector<Command>& commands() { return registry(); }
+
+std::string synopsis(const Command& command) { return command.usage.substr(0, command.usage.find("\n\n")); }
 
 bool takeOption(const Arguments& args, std::size_t& i, const std::string& name, std::string& value) {
   const std::string& arg = args[i];
@@ -31,7 +34,14 @@ bool takeOption(const Arguments& args, std::size_t& i, const std::string& name, 
 
 void openMachine(const std::string& root) {
   if (!root.empty()) kr::machine::Machine::use(root);
-  kr::machine::Machine::current();
+  verifyMachineState(kr::machine::Machine::current());
+}
+
+void requireWritableMachine() {
+  const auto& machine = kr::machine::Machine::current();
+  if (machine.readOnly())
+    throw std::runtime_error("ERROR: Access is denied. The machine folder " + machine.root() +
+                             " is read-only: it can be shown and queried but not changed.");
 }
 
 }  // namespace krsetup

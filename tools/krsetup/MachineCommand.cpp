@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "Command.h"
+#include "FaultText.h"
 #include "machine/Faults.h"
 #include "machine/Machine.h"
 #include "machine/MachineModule.h"
@@ -14,19 +15,39 @@ namespace {
 
 using kr::machine::Machine;
 
-std::string machineArgument(const Arguments& args, std::size_t at) {
-  return args.size() > at ? args[at] : Machine::defaultRoot();
+struct MachineArguments {
+  std::string verb;
+  std::vector<std::string> operands;
+  std::string machine;
+};
+
+// The operands and the machine folder, given as --machine DIR or as the last operand.
+MachineArguments parseMachineArguments(const Arguments& args, std::size_t folderOperand) {
+  MachineArguments parsed{args[0], {}, {}};
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (takeOption(args, i, "--machine", parsed.machine)) continue;
+    if (args[i].rfind("--", 0) == 0) throw UsageError("unknown option " + args[i]);
+    parsed.operands.push_back(args[i]);
+  }
+  if (parsed.operands.size() > folderOperand) {
+    if (!parsed.machine.empty() || parsed.operands.size() > folderOperand + 1)
+      throw UsageError("too many operands for machine " + parsed.verb);
+    parsed.machine = parsed.operands.back();
+    parsed.operands.pop_back();
+  }
+  if (parsed.operands.size() != folderOperand) throw UsageError("too few operands for machine " + parsed.verb);
+  return parsed;
 }
 
-int init(const Arguments& args) {
-  const std::string root = machineArgument(args, 1);
+int init(const MachineArguments& args) {
+  const std::string root = args.machine.empty() ? Machine::defaultRoot() : args.machine;
   Machine::init(root);
   std::cout << "created machine " << root << "\n";
   return 0;
 }
 
-int show(const Arguments& args) {
-  openMachine(args.size() > 1 ? args[1] : "");
+int show(const MachineArguments& args) {
+  openMachine(args.machine);
   auto& machine = Machine::current();
   auto& db = machine.db();
   using kr::machine::registry::Root;
@@ -42,31 +63,29 @@ int show(const Arguments& args) {
   std::cout << "facts\n";
   for (const auto& [name, value] : machine.facts())
     if (name.rfind("clock.virtual", 0) != 0) std::cout << "  " << name << " = " << value << "\n";
-  for (const auto& fault : kr::machine::listFaults())
-    std::cout << "fault          " << fault.name << " -> " << fault.code
-              << (fault.remaining < 0 ? " (until cleared)" : " (" + std::to_string(fault.remaining) + " more)") << "\n";
+  for (const auto& fault : kr::machine::listFaults()) std::cout << "fault          " << describeFault(fault) << "\n";
   return 0;
 }
 
-int set(const Arguments& args) {
-  if (args.size() < 3) throw UsageError("machine set NAME VALUE [DIR]");
-  openMachine(args.size() > 3 ? args[3] : "");
-  Machine::current().setFact(args[1], args[2]);
+int set(const MachineArguments& args) {
+  openMachine(args.machine);
+  requireWritableMachine();
+  Machine::current().setFact(args.operands[0], args.operands[1]);
   return 0;
 }
 
 int machineCommand(const Arguments& args) {
   if (args.empty()) throw UsageError("name what to do: init, show or set");
-  if (args[0] == "init") return init(args);
-  if (args[0] == "show") return show(args);
-  if (args[0] == "set") return set(args);
+  if (args[0] == "init") return init(parseMachineArguments(args, 0));
+  if (args[0] == "show") return show(parseMachineArguments(args, 0));
+  if (args[0] == "set") return set(parseMachineArguments(args, 2));
   throw UsageError("unknown machine command '" + args[0] + "'");
 }
 
 const CommandRegistration registration{{
     "machine",
     "create or describe an emulated machine",
-    "machine init [DIR] | machine show [DIR] | machine set NAME VALUE [DIR]\n\n"
+    "machine init [DIR] | machine show [DIR] | machine set NAME VALUE [DIR]   (or --machine DIR)\n\n"
     "init creates a machine with the default profile (a 64-bit Windows Server, the\n"
     "installer as a 32-bit elevated process); show describes it; set changes a machine\n"
     "fact such as process.wow64, process.elevated, process.image, process.file_version,\n"

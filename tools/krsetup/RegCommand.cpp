@@ -44,9 +44,12 @@ std::string next(const Arguments& args, std::size_t& i) {
   return args[++i];
 }
 
-RegArguments parseRegArguments(const Arguments& args) {
-  if (args.size() < 2) throw UsageError("name an operation and a key");
+RegArguments parseRegArguments(const Arguments& given) {
   RegArguments reg;
+  Arguments args;
+  for (std::size_t i = 0; i < given.size(); ++i)
+    if (!takeOption(given, i, "--machine", reg.machine)) args.push_back(given[i]);
+  if (args.size() < 2) throw UsageError("name an operation and a key");
   reg.verb = args[0];
   const std::string& key = args[1];
   const auto separator = key.find('\\');
@@ -56,7 +59,6 @@ RegArguments parseRegArguments(const Arguments& args) {
   if (separator != std::string::npos) reg.path = registry::splitPath(key.substr(separator + 1));
   for (std::size_t i = 2; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (takeOption(args, i, "--machine", reg.machine)) continue;
     if (isSwitch(arg, "v"))
       reg.valueName = next(args, i);
     else if (isSwitch(arg, "ve"))
@@ -146,19 +148,14 @@ int query(const RegArguments& reg) {
 }
 
 bool confirm(const std::string& question) {
-  std::cout << question << " (Yes/No)? " << std::flush;
+  std::cout << question << "(Yes/No)? " << std::flush;
   std::string answer;
   if (!std::getline(std::cin, answer)) return false;
   return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
-void requireWritable() {
-  if (Machine::current().readOnly())
-    throw std::runtime_error("ERROR: Access is denied. (the machine folder is read-only)");
-}
-
 int add(const RegArguments& reg) {
-  requireWritable();
+  requireWritableMachine();
   const auto type = kr::win32::parseRegistryType(reg.type);
   if (!type) throw UsageError("ERROR: Invalid type " + reg.type);
   const auto bytes = kr::win32::parseRegistryData(*type, reg.data);
@@ -182,7 +179,7 @@ int add(const RegArguments& reg) {
 }
 
 int remove(const RegArguments& reg) {
-  requireWritable();
+  requireWritableMachine();
   auto& db = Machine::current().db();
   kr::machine::Transaction tx(db);
   const auto key = findKey(db, reg);
@@ -190,9 +187,11 @@ int remove(const RegArguments& reg) {
     std::cerr << kNotFound << "\n";
     return 1;
   }
-  const std::string what =
-      reg.valueName ? "the registry value " + *reg.valueName : "the registry key " + displayPath(reg, reg.path);
-  if (!reg.force && !confirm("Delete " + what)) {
+  const std::string question =
+      reg.valueName  ? "Delete the registry value " + (reg.valueName->empty() ? "(Default)" : *reg.valueName) + " "
+      : reg.allValues ? "Delete all values under the registry key " + displayPath(reg, reg.path) + " "
+                      : "Permanently delete the registry key " + displayPath(reg, reg.path) + " ";
+  if (!reg.force && !confirm(question)) {
     std::cout << "The operation was canceled by the user.\n";
     return 0;
   }
@@ -212,7 +211,7 @@ int remove(const RegArguments& reg) {
 }
 
 int access(const RegArguments& reg) {
-  requireWritable();
+  requireWritableMachine();
   static const std::pair<const char*, registry::AccessRule> rules[] = {{"normal", registry::AccessRule::Normal},
                                                                        {"readonly", registry::AccessRule::ReadOnly},
                                                                        {"denied", registry::AccessRule::Denied}};

@@ -49,8 +49,9 @@ void addProperty(RunOptions& options, const std::string& arg) {
   const auto eq = arg.find('=');
   const std::string name = arg.substr(0, eq);
   const std::string value = arg.substr(eq + 1);
-  if (!isPropertyName(name)) throw UsageError("'" + name + "' is not a property name (letters, digits, '_' and '.')");
-  if (!kr::isValidUtf8(value)) throw UsageError("the value of " + name + " is not valid UTF-8 text");
+  if (!isPropertyName(name))
+    throw UsageError("'" + name + "' is not a property name: it starts with a letter or '_' and holds only "
+                     "letters, digits, '_' and '.'");
   options.properties[kr::fromUtf8(name)] = kr::fromUtf8(value);
 }
 
@@ -128,17 +129,32 @@ void printJson(const std::vector<ActionReport>& reports, const kr::msi::Properti
   std::cout << "\n";
 }
 
-int runActions(const RunOptions& options) {
-  openMachine(options.machine);
-  auto& machine = kr::machine::Machine::current();
-  for (const auto& [name, value] : options.facts) machine.overrideFact(name, value);
-  const ActionLibrary library(options.library);
+// Every action named, looked up before anything runs.
+std::vector<std::pair<std::string, CustomAction>> findActions(const ActionLibrary& library,
+                                                              const std::vector<std::string>& names) {
   std::vector<std::pair<std::string, CustomAction>> actions;
-  for (const auto& name : options.actions) {
+  for (const auto& name : names) {
     const CustomAction action = library.find(name);
     if (!action) throw UsageError("unknown action '" + name + "': the custom-action library exports no such action");
     actions.emplace_back(name, action);
   }
+  return actions;
+}
+
+void openMachineForRun(const RunOptions& options) {
+  openMachine(options.machine);
+  auto& machine = kr::machine::Machine::current();
+  if (machine.readOnly())
+    std::cerr << "krsetup run: warning: the machine folder " << machine.root()
+              << " is read-only: the actions can read it, and every change they try is refused "
+                 "(ERROR_ACCESS_DENIED)\n";
+  for (const auto& [name, value] : options.facts) machine.overrideFact(name, value);
+}
+
+int runActions(const RunOptions& options) {
+  const ActionLibrary library(options.library);
+  const auto actions = findActions(library, options.actions);
+  openMachineForRun(options);
 
   VerboseLog log(options.logFile);
   std::vector<ActionReport> reports;
@@ -154,12 +170,16 @@ int runActions(const RunOptions& options) {
     if (!reports.empty()) reports.back().lines.push_back("log " + line);
   };
   kr::machine::setJournalListener([&](const std::string& kind, const std::string& text) {
+    log.line(kind + ": " + text);
     if (!reports.empty()) reports.back().lines.push_back(kind + " " + text);
   });
   kr::ui::setMessageBoxAnswer(options.answer);
 
   const MSIHANDLE session = kr::msi::openSession(options.properties, events);
   for (int mode : options.modes) kr::msi::setMode(session, mode, true);
+  // The properties of the command line, as the installer logs them when it starts.
+  for (const auto& [name, value] : kr::msi::properties(session))
+    log.propertyChange(kr::toUtf8(name), "", kr::toUtf8(value));
   bool allSucceeded = true;
   for (const auto& [name, action] : actions) {
     reports.push_back({name, 0, {}});
@@ -176,6 +196,8 @@ int runActions(const RunOptions& options) {
     printJson(reports, finalProperties);
   else
     printText(reports);
+  for (const auto& [name, value] : finalProperties) log.finalProperty(kr::toUtf8(name), kr::toUtf8(value));
+  log.stop();
   return allSucceeded ? 0 : 1;
 }
 

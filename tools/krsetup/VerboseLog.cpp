@@ -63,4 +63,16 @@ void VerboseLog::line(const std::string& text) {
   if (out_.is_open()) out_ << text << "\r\n";
 }
 
+
+void VerboseLog::finalProperty(const std::string& name, const std::string& value) {
+  if (out_.is_open()) out_ << "Property(S): " << name << " = " << shownValue(name, value) << "\r\n";
+}
+
+void VerboseLog::stop() {
+  if (!out_.is_open()) return;
+  out_ << "=== Verbose logging stopped ===\r\n";
+  out_.flush();
+  if (!out_) throw std::runtime_error("the log file could not be written whole");
+}
+
 }  // namespace krsetup

@@ -14,6 +14,9 @@ class VerboseLog {
   void actionEnd(const std::string& action, unsigned result);
   void propertyChange(const std::string& name, const std::string& oldValue, const std::string& newValue);
   void line(const std::string& text);
+  // The session's properties as they stand at the end, then the closing line.
+  void finalProperty(const std::string& name, const std::string& value);
+  void stop();
 
  private:
   std::string stamp() const;
