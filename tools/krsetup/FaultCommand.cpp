@@ -38,8 +38,8 @@ std::int64_t parseNumber(const std::string& text, const char* what, std::int64_t
   char* end = nullptr;
   const long long value = std::strtoll(text.c_str(), &end, 0);
   if (text.empty() || *end || errno || value < min || value > max)
-    throw UsageError(std::string(what) + " '" + text + "' is not a whole number from " + std::to_string(min) +
-                     " to " + std::to_string(max));
+    throw UsageError(std::string(what) + " '" + text + "' is not a whole number from " + std::to_string(min) + " to " +
+                     std::to_string(max));
   return value;
 }
 

@@ -188,7 +188,7 @@ int remove(const RegArguments& reg) {
     return 1;
   }
   const std::string question =
-      reg.valueName  ? "Delete the registry value " + (reg.valueName->empty() ? "(Default)" : *reg.valueName) + " "
+      reg.valueName   ? "Delete the registry value " + (reg.valueName->empty() ? "(Default)" : *reg.valueName) + " "
       : reg.allValues ? "Delete all values under the registry key " + displayPath(reg, reg.path) + " "
                       : "Permanently delete the registry key " + displayPath(reg, reg.path) + " ";
   if (!reg.force && !confirm(question)) {

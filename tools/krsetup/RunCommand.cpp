@@ -50,7 +50,8 @@ void addProperty(RunOptions& options, const std::string& arg) {
   const std::string name = arg.substr(0, eq);
   const std::string value = arg.substr(eq + 1);
   if (!isPropertyName(name))
-    throw UsageError("'" + name + "' is not a property name: it starts with a letter or '_' and holds only "
+    throw UsageError("'" + name +
+                     "' is not a property name: it starts with a letter or '_' and holds only "
                      "letters, digits, '_' and '.'");
   options.properties[kr::fromUtf8(name)] = kr::fromUtf8(value);
 }

@@ -63,7 +63,6 @@ void VerboseLog::line(const std::string& text) {
   if (out_.is_open()) out_ << text << "\r\n";
 }
 
-
 void VerboseLog::finalProperty(const std::string& name, const std::string& value) {
   if (out_.is_open()) out_ << "Property(S): " << name << " = " << shownValue(name, value) << "\r\n";
 }

@@ -1,0 +1,120 @@
+#include "HostProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace kr::test {
+
+namespace {
+
+std::filesystem::path hostProgram() {
+  const char* bin = std::getenv("KR_BIN_DIR");
+  if (!bin || !*bin) throw std::runtime_error("KR_BIN_DIR does not name the folder of the built programs");
+  return std::filesystem::path(bin) / "krsetup";
+}
+
+std::vector<std::string> childEnvironment(const std::map<std::string, std::string>& changes) {
+  std::map<std::string, std::string> all;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    const auto eq = text.find('=');
+    if (eq != std::string::npos) all[text.substr(0, eq)] = text.substr(eq + 1);
+  }
+  all.erase("XDG_DATA_HOME");
+  all.erase("KR_LIBRARY");
+  for (const auto& [name, value] : changes) {
+    if (value.empty())
+      all.erase(name);
+    else
+      all[name] = value;
+  }
+  std::vector<std::string> list;
+  for (const auto& [name, value] : all) list.push_back(name + "=" + value);
+  return list;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> list;
+  for (auto& text : texts) list.push_back(text.data());
+  list.push_back(nullptr);
+  return list;
+}
+
+// Feeds input and drains both output pipes together, so that neither side blocks.
+void exchange(int in, int out, int err, const std::string& input, HostResult& result) {
+  std::size_t written = 0;
+  if (input.empty()) close(in), in = -1;
+  while (out >= 0 || err >= 0) {
+    pollfd fds[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {in, POLLOUT, 0}};
+    if (poll(fds, 3, 30000) <= 0) throw std::runtime_error("krsetup did not finish within 30 s");
+    for (int i = 0; i < 2; ++i) {
+      if (!fds[i].revents) continue;
+      char buffer[65536];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+      } else {
+        close(fds[i].fd);
+        (i == 0 ? out : err) = -1;
+      }
+    }
+    if (in >= 0 && fds[2].revents) {
+      const ssize_t n = write(in, input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if (n <= 0 || written == input.size()) close(in), in = -1;
+    }
+  }
+  if (in >= 0) close(in);
+}
+
+}  // namespace
+
+HostTest::HostTest() : machineRoot_(folder_.path() / "machine") {
+  // A child that exits before reading its input must not end the test.
+  signal(SIGPIPE, SIG_IGN);
+  environment_["HOME"] = folder_.path().string();
+  environment_["KR_MACHINE"] = machineRoot_.string();
+  const auto created = krsetup({"machine", "init", machineRoot_.string()});
+  if (created.status != 0) throw std::runtime_error("machine init failed: " + created.err);
+}
+
+HostResult HostTest::krsetup(const std::vector<std::string>& args, const std::string& input) {
+  std::vector<std::string> argv{hostProgram().string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto env = childEnvironment(environment_);
+  auto argvPointers = pointers(argv);
+  auto envPointers = pointers(env);
+
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
+    throw std::runtime_error("cannot make pipes");
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("cannot start krsetup");
+  if (child == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    execve(argvPointers[0], argvPointers.data(), envPointers.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  HostResult result;
+  exchange(in[1], out[0], err[0], input, result);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace kr::test
