@@ -13,9 +13,8 @@ bool hasDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':'
 
 std::string hostFilePath(std::u16string_view windowsPath) {
   std::string path = toUtf8(windowsPath);
-  if (path.empty()) return {};
-  if (path[0] == '/' || hasDrive(path)) return Machine::current().hostPath(path);
-  if (path[0] == '\\') return {};
+  if (path.empty() || path[0] == '\\') return {};
+  if (hasDrive(path)) return Machine::current().hostPath(path);
   for (char& c : path)
     if (c == '\\') c = '/';
   return path;
