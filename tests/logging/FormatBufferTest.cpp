@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <vector>
 
 #include "KRLogger/FormatBuffer.h"
@@ -9,22 +10,17 @@ namespace {
 // Formats through the real narrow or wide pass and notes the room of every pass.
 struct RecordedFormat {
   std::vector<std::size_t> rooms;
-  std::optional<std::string> narrow(const char* format, ...) {
+
+  template <class Char>
+  std::optional<std::basic_string<Char>> operator()(const Char* format, ...) {
     va_list args;
     va_start(args, format);
-    auto text = FormatGrowing<char>([&](char* buffer, std::size_t room) {
+    auto text = FormatGrowing<Char>([&](Char* buffer, std::size_t room) {
       rooms.push_back(room);
-      return NarrowFormatPass(buffer, room, format, args);
-    });
-    va_end(args);
-    return text;
-  }
-  std::optional<std::u16string> wide(const char16_t* format, ...) {
-    va_list args;
-    va_start(args, format);
-    auto text = FormatGrowing<char16_t>([&](char16_t* buffer, std::size_t room) {
-      rooms.push_back(room);
-      return WideFormatPass(buffer, room, format, args);
+      if constexpr (std::is_same_v<Char, char>)
+        return NarrowFormatPass(buffer, room, format, args);
+      else
+        return WideFormatPass(buffer, room, format, args);
     });
     va_end(args);
     return text;
@@ -46,7 +42,7 @@ class WideGrowth : public ::testing::TestWithParam<GrowthCase> {};
 TEST_P(NarrowGrowth, PassesUntilTheMessageFits) {
   const std::string message(GetParam().length, 'x');
   RecordedFormat format;
-  EXPECT_EQ(format.narrow("%s", message.c_str()), message);
+  EXPECT_EQ(format("%s", message.c_str()), message);
   EXPECT_EQ(format.rooms, GetParam().rooms);
 }
 
@@ -59,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, NarrowGrowth,
 TEST_P(WideGrowth, PassesUntilTheMessageFits) {
   const std::u16string message(GetParam().length, u'x');
   RecordedFormat format;
-  EXPECT_EQ(format.wide(u"%s", message.c_str()), message);
+  EXPECT_EQ(format(u"%s", message.c_str()), message);
   EXPECT_EQ(format.rooms, GetParam().rooms);
 }
 
@@ -87,9 +83,9 @@ TEST(FormatGrowing, MessagesBeyondTheBoundAreCutToIt) {
   const std::string narrow(kMaxFormatRoom + 10, 'n');
   const std::u16string wide(kMaxFormatRoom + 10, u'w');
   RecordedFormat format;
-  EXPECT_EQ(format.narrow("%s", narrow.c_str()), narrow.substr(0, kMaxFormatRoom - 1));
+  EXPECT_EQ(format("%s", narrow.c_str()), narrow.substr(0, kMaxFormatRoom - 1));
   EXPECT_EQ(format.rooms.back(), kMaxFormatRoom);
-  EXPECT_EQ(format.wide(u"%s", wide.c_str()), wide.substr(0, kMaxFormatRoom));
+  EXPECT_EQ(format(u"%s", wide.c_str()), wide.substr(0, kMaxFormatRoom));
   EXPECT_EQ(format.rooms.back(), kMaxFormatRoom);
 }
 
