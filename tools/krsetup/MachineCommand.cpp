@@ -3,6 +3,7 @@
 
 #include "Command.h"
 #include "FaultText.h"
+#include "ProductLogFile.h"
 #include "machine/Faults.h"
 #include "machine/Machine.h"
 #include "machine/MachineModule.h"
@@ -60,6 +61,7 @@ int show(const MachineArguments& args) {
   std::cout << "dns domain     " << (domain.empty() ? "(none)" : domain) << "\n"
             << "windows        " << hklm("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "ProductName") << " ("
             << hklm("SYSTEM\\CurrentControlSet\\Control\\ProductOptions", "ProductType") << ")\n";
+  std::cout << "product log    " << describeProductLogFile() << "\n";
   std::cout << "facts\n";
   for (const auto& [name, value] : machine.facts())
     if (name.rfind("clock.virtual", 0) != 0) std::cout << "  " << name << " = " << value << "\n";

@@ -8,6 +8,7 @@
 #include "ActionLibrary.h"
 #include "Command.h"
 #include "Json.h"
+#include "ProductLogFile.h"
 #include "Secrets.h"
 #include "VerboseLog.h"
 #include "crt/Utf.h"
@@ -197,6 +198,7 @@ int runActions(const RunOptions& options) {
     printJson(reports, finalProperties);
   else
     printText(reports);
+  log.line("Product log file: " + describeProductLogFile());
   for (const auto& [name, value] : finalProperties) log.finalProperty(kr::toUtf8(name), kr::toUtf8(value));
   log.stop();
   return allSucceeded ? 0 : 1;
