@@ -62,6 +62,34 @@ bool writable(const fs::path& path) {
   return !ec && (mode & anyWrite) != fs::perms::none;
 }
 
+// The URI that opens the state file for reading only, without the locks and journal files
+// that a read-only folder cannot hold.
+std::string readOnlyUri(const fs::path& state) {
+  std::string uri = "file:";
+  for (const char c : state.string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char* hex = "0123456789ABCDEF";
+      uri += '%';
+      uri += hex[static_cast<unsigned char>(c) >> 4];
+      uri += hex[c & 15];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+// Changes that a process left in the write-ahead log are only in the state file once a
+// writer has folded them in; read without it, the machine would look older than it is.
+void requireFoldedChanges(const std::string& root, const fs::path& state) {
+  std::error_code ec;
+  const auto pending = fs::file_size(state.string() + "-wal", ec);
+  if (!ec && pending > 0)
+    throw MachineError("machine in " + root + " is read-only and holds changes not yet written into " +
+                       state.filename().string() + " (" + state.filename().string() +
+                       "-wal): make the folder writable once so that they are folded in");
+}
+
 }  // namespace
 
 const std::vector<MachineModule>& machineModules() { return moduleList(); }
@@ -131,9 +159,9 @@ Machine::Machine(const std::string& root) : root_(root) {
     throw MachineError(root + " is not a machine: it has no " + kStateFile +
                        " (create one with 'krsetup machine init')");
   readOnly_ = !writable(root) || !writable(state);
+  if (readOnly_) requireFoldedChanges(root, state);
   try {
-    db_ = std::make_unique<SqliteDb>(readOnly_ ? "file:" + state.string() + "?immutable=1" : state.string(),
-                                     SqliteDb::Mode::OpenExisting);
+    db_ = std::make_unique<SqliteDb>(readOnly_ ? readOnlyUri(state) : state.string(), SqliteDb::Mode::OpenExisting);
     auto format = db_->prepare("SELECT value FROM machine_info WHERE name = 'format'");
     if (!format.step() || format.text(0) != kFormat)
       throw MachineError("machine in " + root + " is damaged or of another format");

@@ -28,6 +28,12 @@ std::string contentsOf(const fs::path& file) {
 
 class MachineCommandTest : public HostTest {
  protected:
+  static void makeReadOnly(const fs::path& root) {
+    fs::permissions(root / "machine.db", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(root, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  }
+
   void TearDown() override {
     // Let the temporary folder go again after a test made the machine read-only.
     std::error_code ec;
@@ -117,9 +123,7 @@ TEST_F(MachineCommandTest, ReadOnlyMachineCanBeShownAndQueriedButNotChanged) {
   ASSERT_EQ(krsetup({"run", "SetLogLocation", "KR_LOGS_FOLDER=D:\\Logs"}).status, 0);
   const fs::path state = machineRoot() / "machine.db";
   const std::string before = contentsOf(state);
-  const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::others_read;
-  fs::permissions(state, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  fs::permissions(machineRoot(), readOnly);
+  makeReadOnly(machineRoot());
 
   EXPECT_THAT(krsetup({"machine", "show"}).out, HasSubstr("(read-only)"));
   EXPECT_THAT(krsetup({"reg", "query", kKey}).out, HasSubstr("    LogLocation    REG_SZ    D:\\Logs\n"));
@@ -143,6 +147,39 @@ TEST_F(MachineCommandTest, ReadOnlyMachineCanBeShownAndQueriedButNotChanged) {
   EXPECT_EQ(run.out, "SetLogLocation: 0\n");
   EXPECT_EQ(contentsOf(state), before);
   EXPECT_THAT(krsetup({"reg", "query", kKey}).out, HasSubstr("D:\\Logs"));
+}
+
+TEST_F(MachineCommandTest, ReadOnlyMachineIsReadWhateverCharactersItsFolderNameHolds) {
+  for (const char* name : {"with#hash", "with?question", "with%41percent", "with space"}) {
+    const fs::path root = home() / name;
+    ASSERT_EQ(krsetup({"machine", "init", root.string()}).status, 0) << name;
+    ASSERT_EQ(krsetup({"reg", "add", kKey, "/v", "Common", "/d", name, "/f", "--machine", root.string()}).status, 0);
+    makeReadOnly(root);
+    const auto query = krsetup({"reg", "query", kKey, "/v", "Common", "--machine", root.string()});
+    EXPECT_EQ(query.status, 0) << name << ": " << query.err;
+    EXPECT_THAT(query.out, HasSubstr(std::string("    Common    REG_SZ    ") + name + "\n"));
+  }
+}
+
+TEST_F(MachineCommandTest, ReadOnlyMachineWithChangesStillInItsWriteAheadLogIsRefusedNotShownStale) {
+  const fs::path copy = home() / "copy";
+  fs::create_directories(copy);
+  {
+    // A writer that has not folded its change into the state file yet, caught mid-way.
+    kr::machine::SqliteDb writer((machineRoot() / "machine.db").string(), kr::machine::SqliteDb::Mode::OpenExisting);
+    writer.exec("PRAGMA wal_autocheckpoint=0");
+    writer.exec("INSERT INTO facts(name, value) VALUES('test.pending', 'kept')");
+    for (const char* file : {"machine.db", "machine.db-wal"}) fs::copy_file(machineRoot() / file, copy / file);
+  }
+  ASSERT_GT(fs::file_size(copy / "machine.db-wal"), 0u);
+  makeReadOnly(copy);
+  const auto refused = krsetup({"machine", "show", copy.string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.err, HasSubstr("holds changes not yet written into machine.db"));
+
+  fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add);
+  fs::permissions(copy / "machine.db", fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_THAT(krsetup({"machine", "show", copy.string()}).out, HasSubstr("test.pending = kept\n"));
 }
 
 TEST_F(MachineCommandTest, DamagedOrUnfinishedMachineGivesAClearErrorAndIsLeftAsItIs) {

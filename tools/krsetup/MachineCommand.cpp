@@ -87,7 +87,9 @@ int machineCommand(const Arguments& args) {
 const CommandRegistration registration{{
     "machine",
     "create or describe an emulated machine",
-    "machine init [DIR] | machine show [DIR] | machine set NAME VALUE [DIR]   (or --machine DIR)\n\n"
+    "machine init [DIR | --machine DIR]\n"
+    "       krsetup machine show [DIR | --machine DIR]\n"
+    "       krsetup machine set NAME VALUE [DIR | --machine DIR]\n\n"
     "init creates a machine with the default profile (a 64-bit Windows Server, the\n"
     "installer as a 32-bit elevated process); show describes it; set changes a machine\n"
     "fact such as process.wow64, process.elevated, process.image, process.file_version,\n"

@@ -1,5 +1,6 @@
 // krsetup: plays the installer for the custom-action library on an emulated machine,
 // and inspects and prepares that machine.
+#include <iomanip>
 #include <iostream>
 
 #include "Command.h"
@@ -22,7 +23,8 @@ std::string findNonUtf8Argument(const krsetup::Arguments& args) {
 
 void printHelp() {
   std::cout << "usage: krsetup COMMAND [ARGS…]   (krsetup COMMAND --help for more)\n\ncommands:\n";
-  for (const auto& command : krsetup::commands()) std::cout << "  " << command.name << "\t" << command.summary << "\n";
+  for (const auto& command : krsetup::commands())
+    std::cout << "  " << std::left << std::setw(10) << command.name << command.summary << "\n";
 }
 
 }  // namespace
