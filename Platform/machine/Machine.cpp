@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -27,6 +28,9 @@ std::unique_ptr<Machine>& currentSlot() {
   static std::unique_ptr<Machine> machine;
   return machine;
 }
+
+// The open machine, read without the lock on every platform call.
+std::atomic<Machine*> currentMachine{nullptr};
 
 std::vector<MachineModule>& moduleList() {
   static std::vector<MachineModule> modules;
@@ -106,7 +110,9 @@ void Machine::init(const std::string& root) {
   fs::create_directories(root, ec);
   if (ec) throw MachineError("cannot create machine folder " + root + ": " + ec.message());
   const fs::path state = fs::path(root) / kStateFile;
-  if (fs::exists(state)) throw MachineError("a machine already exists in " + root);
+  if (fs::exists(state, ec)) throw MachineError("a machine already exists in " + root);
+  if (ec) throw MachineError("cannot create machine in " + root + ": " + ec.message());
+  if (!writable(root)) throw MachineError("cannot create machine in " + root + ": the folder is read-only");
   // Written under a temporary name and renamed, so a machine is either whole or absent.
   const fs::path partial = fs::path(root) / "machine.db.partial";
   fs::remove(partial, ec);
@@ -118,9 +124,13 @@ void Machine::init(const std::string& root) {
   }
   // The system folders, where the default host executable (msiexec) lives.
   for (const char* folder : {"drive_c/Windows/System32", "drive_c/Windows/SysWOW64"})
-    fs::create_directories(fs::path(root) / folder, ec);
-  fs::rename(partial, state, ec);
-  if (ec) throw MachineError("cannot create machine in " + root + ": " + ec.message());
+    if (!ec) fs::create_directories(fs::path(root) / folder, ec);
+  if (!ec) fs::rename(partial, state, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(partial, ignored);
+    throw MachineError("cannot create machine in " + root + ": " + ec.message());
+  }
 }
 
 std::string Machine::defaultRoot() {
@@ -132,12 +142,14 @@ std::string Machine::defaultRoot() {
 }
 
 Machine& Machine::current() {
+  if (Machine* open = currentMachine.load(std::memory_order_acquire)) return *open;
   std::lock_guard lock(currentMutex());
   auto& slot = currentSlot();
   if (!slot) {
     const std::string root = defaultRoot();
     if (!std::getenv("KR_MACHINE") && !fs::exists(fs::path(root) / kStateFile)) init(root);
     slot = std::make_unique<Machine>(root);
+    currentMachine.store(slot.get(), std::memory_order_release);
   }
   return *slot;
 }
@@ -145,11 +157,13 @@ Machine& Machine::current() {
 void Machine::use(const std::string& root) {
   auto machine = std::make_unique<Machine>(root);
   std::lock_guard lock(currentMutex());
+  currentMachine.store(machine.get(), std::memory_order_release);
   currentSlot() = std::move(machine);
 }
 
 void Machine::release() {
   std::lock_guard lock(currentMutex());
+  currentMachine.store(nullptr, std::memory_order_release);
   currentSlot().reset();
 }
 
@@ -161,7 +175,8 @@ Machine::Machine(const std::string& root) : root_(root) {
   readOnly_ = !writable(root) || !writable(state);
   if (readOnly_) requireFoldedChanges(root, state);
   try {
-    db_ = std::make_unique<SqliteDb>(readOnly_ ? readOnlyUri(state) : state.string(), SqliteDb::Mode::OpenExisting);
+    db_ = std::make_unique<SqliteDb>(readOnly_ ? readOnlyUri(state) : state.string(),
+                                     readOnly_ ? SqliteDb::Mode::ReadOnly : SqliteDb::Mode::OpenExisting);
     auto format = db_->prepare("SELECT value FROM machine_info WHERE name = 'format'");
     if (!format.step() || format.text(0) != kFormat)
       throw MachineError("machine in " + root + " is damaged or of another format");
@@ -178,14 +193,18 @@ void Machine::loadFacts() {
   while (rows.step()) facts_[rows.text(0)] = rows.text(1);
 }
 
-std::optional<std::string> Machine::fact(const std::string& name) const {
+std::optional<std::string> Machine::fact(std::string_view name) const {
   if (auto o = overrides_.find(name); o != overrides_.end()) return o->second;
   if (auto f = facts_.find(name); f != facts_.end()) return f->second;
   return std::nullopt;
 }
 
-bool Machine::flag(const std::string& name) const {
-  const auto value = fact(name);
+bool Machine::flag(std::string_view name) const {
+  const std::string* value = nullptr;
+  if (auto o = overrides_.find(name); o != overrides_.end())
+    value = &o->second;
+  else if (auto f = facts_.find(name); f != facts_.end())
+    value = &f->second;
   return value && (*value == "1" || *value == "yes" || *value == "true");
 }
 
@@ -206,7 +225,7 @@ void Machine::overrideFact(const std::string& name, const std::string& value) {
 }
 
 std::map<std::string, std::string> Machine::facts() const {
-  auto all = facts_;
+  std::map<std::string, std::string> all(facts_.begin(), facts_.end());
   for (const auto& [name, value] : overrides_) all[name] = value;
   return all;
 }

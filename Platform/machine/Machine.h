@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "machine/SqliteDb.h"
 
@@ -38,8 +39,8 @@ class KRAPI Machine {
   SqliteDb& db() { return *db_; }
 
   // Machine settings ("process.wow64", "clock.mode" …); a process override wins.
-  std::optional<std::string> fact(const std::string& name) const;
-  bool flag(const std::string& name) const;
+  std::optional<std::string> fact(std::string_view name) const;
+  bool flag(std::string_view name) const;
   void setFact(const std::string& name, const std::string& value);
   // Overrides a fact for this process only (what one run of the host asks for).
   void overrideFact(const std::string& name, const std::string& value);
@@ -55,8 +56,8 @@ class KRAPI Machine {
   std::string root_;
   bool readOnly_ = false;
   std::unique_ptr<SqliteDb> db_;
-  std::map<std::string, std::string> facts_;
-  std::map<std::string, std::string> overrides_;
+  std::map<std::string, std::string, std::less<>> facts_;
+  std::map<std::string, std::string, std::less<>> overrides_;
 };
 
 }  // namespace kr::machine

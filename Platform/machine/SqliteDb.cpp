@@ -76,7 +76,8 @@ std::vector<std::uint8_t> Statement::blob(int column) const {
 bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 SqliteDb::SqliteDb(const std::string& path, Mode mode) {
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI;
+  int flags = SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI;
+  flags |= mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (mode == Mode::Create) flags |= SQLITE_OPEN_CREATE;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -86,6 +87,9 @@ SqliteDb::SqliteDb(const std::string& path, Mode mode) {
   }
   sqlite3_busy_timeout(db_, 10000);
   sqlite3_extended_result_codes(db_, 0);
+  // In WAL mode this keeps every commit atomic and safe from a crashed process, without
+  // waiting for the disk on each registry write.
+  if (mode != Mode::ReadOnly) sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
 }
 
 SqliteDb::~SqliteDb() {
@@ -94,9 +98,9 @@ SqliteDb::~SqliteDb() {
 }
 
 Statement SqliteDb::prepare(std::string_view sql) {
-  std::string key(sql);
-  auto found = cache_.find(key);
+  auto found = cache_.find(sql);
   if (found != cache_.end()) return Statement(found->second);
+  std::string key(sql);
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v3(db_, key.c_str(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
       SQLITE_OK)

@@ -67,7 +67,8 @@ class KRAPI Statement {
 
 class KRAPI SqliteDb {
  public:
-  enum class Mode { OpenExisting, Create };
+  // ReadOnly opens without writing to the database or beside it; paths may be URIs.
+  enum class Mode { OpenExisting, Create, ReadOnly };
   SqliteDb(const std::string& path, Mode mode);
   ~SqliteDb();
   SqliteDb(const SqliteDb&) = delete;
@@ -85,7 +86,12 @@ class KRAPI SqliteDb {
  private:
   sqlite3* db_ = nullptr;
   std::recursive_mutex mutex_;
-  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  // Looked up by the SQL text as given, without copying it.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> cache_;
 };
 
 // A write transaction that retries while another process holds the database.

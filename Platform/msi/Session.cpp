@@ -131,7 +131,7 @@ UINT WINAPI MsiGetPropertyW(MSIHANDLE install, LPCWSTR name, LPWSTR value, DWORD
   std::lock_guard lock(all.mutex);
   auto session = all.open.find(install);
   if (session == all.open.end()) return ERROR_INVALID_HANDLE;
-  const auto found = session->second.properties.find(name);
+  const auto found = session->second.properties.find(std::u16string_view(name));
   const std::u16string empty;
   const std::u16string& text = found == session->second.properties.end() ? empty : found->second;
   if (!valueSize) return ERROR_SUCCESS;

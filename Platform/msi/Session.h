@@ -10,7 +10,8 @@
 
 namespace kr::msi {
 
-using Properties = std::map<std::u16string, std::u16string>;
+// Property names are case-sensitive, as in Windows Installer.
+using Properties = std::map<std::u16string, std::u16string, std::less<>>;
 
 struct SessionEvents {
   // A property was added (old empty), changed or removed (new empty).

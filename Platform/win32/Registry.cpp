@@ -102,6 +102,12 @@ bool accessAllowed(SqliteDb& db, Machine& machine, Root root, KeyId key, REGSAM 
   return true;
 }
 
+// A write that the machine folder's protection refused, told where the host shows it.
+LSTATUS refuseReadOnly(const std::string& what) {
+  journal("registry", "not written: " + what + " (the machine folder is read-only)");
+  return ERROR_ACCESS_DENIED;
+}
+
 LSTATUS openOrCreate(HKEY key, const WCHAR* subKey, REGSAM desired, bool create, PHKEY result, LPDWORD disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
@@ -124,7 +130,7 @@ LSTATUS openOrCreate(HKEY key, const WCHAR* subKey, REGSAM desired, bool create,
       }
       if (!create) return ERROR_FILE_NOT_FOUND;
       if (!accessAllowed(db, machine, base->root, id, KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-      if (machine.readOnly()) return ERROR_ACCESS_DENIED;
+      if (machine.readOnly()) return refuseReadOnly(joinPath(base->root, physical));
       id = registry::createKey(db, id, part);
       created = true;
     }
@@ -143,19 +149,35 @@ LSTATUS openOrCreate(HKEY key, const WCHAR* subKey, REGSAM desired, bool create,
 struct OpenKey {
   KeyId id;
   REGSAM access;
-  std::string path;
+  HKEY handle;
 };
 
-std::optional<OpenKey> lookUp(HKEY key) {
-  if (auto root = predefinedRoot(key))
-    return OpenKey{static_cast<KeyId>(*root), KEY_ALL_ACCESS, registry::rootName(*root)};
+std::optional<OpenKey> lookUp(HKEY key, Machine& machine) {
+  if (auto root = predefinedRoot(key)) {
+    const auto id = static_cast<KeyId>(*root);
+    const bool writable = accessAllowed(machine.db(), machine, *root, id, KEY_ALL_ACCESS);
+    return OpenKey{id, writable ? KEY_ALL_ACCESS : KEY_READ, key};
+  }
   std::lock_guard lock(handleMutex());
   if (!liveHandles().count(key)) return std::nullopt;
-  return OpenKey{key->id, key->access, key->physicalPath};
+  return OpenKey{key->id, key->access, key};
 }
 
+std::string pathOf(const OpenKey& open) {
+  if (auto root = predefinedRoot(open.handle)) return registry::rootName(*root);
+  std::lock_guard lock(handleMutex());
+  return liveHandles().count(open.handle) ? open.handle->physicalPath : std::string();
+}
+
+// Value names are nearly always ASCII: those are taken over without a conversion.
 std::string valueNameOf(const WCHAR* name) {
-  return name ? kr::toUtf8(std::u16string_view(name, kr::wideLength(name))) : std::string();
+  std::string ascii;
+  if (!name) return ascii;
+  for (const WCHAR* p = name; *p; ++p) {
+    if (*p >= 0x80) return kr::toUtf8(std::u16string_view(name, kr::wideLength(name)));
+    ascii.push_back(static_cast<char>(*p));
+  }
+  return ascii;
 }
 
 }  // namespace
@@ -175,7 +197,7 @@ LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD ty
   if (data && !dataSize) return ERROR_INVALID_PARAMETER;
   try {
     auto& machine = Machine::current();
-    const auto open = lookUp(key);
+    const auto open = lookUp(key, machine);
     if (!open) return ERROR_INVALID_HANDLE;
     if (!(open->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     auto& db = machine.db();
@@ -202,13 +224,14 @@ LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, co
   if (!data && dataSize) return ERROR_NOACCESS;
   try {
     auto& machine = Machine::current();
-    const auto open = lookUp(key);
+    const auto open = lookUp(key, machine);
     if (!open) return ERROR_INVALID_HANDLE;
-    if (!(open->access & KEY_SET_VALUE) || machine.readOnly()) return ERROR_ACCESS_DENIED;
+    if (!(open->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     registry::Value value{valueNameOf(valueName), type, std::vector<std::uint8_t>(data, data + dataSize)};
+    const std::string shownName = pathOf(*open) + "\\" + (value.name.empty() ? "(Default)" : value.name);
+    if (machine.readOnly()) return refuseReadOnly(shownName);
     registry::setValue(machine.db(), open->id, value);
-    journal("registry", open->path + "\\" + (value.name.empty() ? "(Default)" : value.name) + " = " +
-                            kr::win32::registryTypeName(value.type) + " " +
+    journal("registry", shownName + " = " + kr::win32::registryTypeName(value.type) + " " +
                             kr::win32::formatRegistryValue(value.type, value.data));
     return ERROR_SUCCESS;
   } catch (const std::exception&) {
