@@ -69,6 +69,9 @@ bool parseSpec(const WCHAR*& p, Spec& spec, Args& args) {
       ++p;
       spec.size = Spec::Size::Pointer;
     }
+  } else if (*p == u'w') {
+    ++p;
+    spec.size = Spec::Size::Long32;
   } else if (*p == u'z' || *p == u'L') {
     ++p;
     spec.size = *(p - 1) == u'z' ? Spec::Size::Pointer : Spec::Size::Long64;
@@ -205,7 +208,9 @@ extern "C" {
 
 int _vsnwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list args) {
   std::u16string text;
-  if (!formatAll(text, format, args)) return -1;
+  if (!format || !formatAll(text, format, args)) return -1;
+  // No buffer and no room: the length the text needs.
+  if (!buffer) return count == 0 ? static_cast<int>(text.size()) : -1;
   const std::size_t n = text.size() < count ? text.size() : count;
   std::memcpy(buffer, text.data(), n * sizeof(WCHAR));
   if (text.size() >= count) return text.size() == count ? static_cast<int>(count) : -1;
@@ -227,8 +232,8 @@ int swprintf_s(WCHAR* buffer, std::size_t count, const WCHAR* format, ...) {
   std::u16string text;
   const bool ok = formatAll(text, format, args);
   va_end(args);
-  if (!ok || text.size() >= count) {
-    if (count) buffer[0] = u'\0';
+  if (!ok || !buffer || text.size() >= count) {
+    if (buffer && count) buffer[0] = u'\0';
     return -1;
   }
   std::memcpy(buffer, text.c_str(), (text.size() + 1) * sizeof(WCHAR));

@@ -1,5 +1,5 @@
 // Wide printf with the Windows run time's meaning of the conversions: %s and %ls take
-// UTF-16 text, %S and %hs narrow text, %c a UTF-16 character, and 'l' marks a 32-bit
+// UTF-16 text (as %ws), %S and %hs narrow text, %c a UTF-16 character, and 'l' marks a 32-bit
 // integer as on Windows ('ll' and 'I64' a 64-bit one).
 #pragma once
 
@@ -9,8 +9,10 @@
 #include "win32/Types.h"
 
 extern "C" {
-// Writes at most count characters; -1 when the text (with its terminating zero) does
-// not fit, in which case the buffer holds the first count characters, unterminated.
+// Writes at most count characters. A text shorter than count is terminated and its
+// length returned; one of exactly count characters is written unterminated and count
+// returned; a longer one gives -1 with its first count characters unterminated. With no
+// buffer and a count of 0, the length of the text.
 KRAPI int _snwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, ...);
 KRAPI int _vsnwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list args);
 // Always terminates; -1 with an empty buffer when the text does not fit.

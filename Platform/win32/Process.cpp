@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 
@@ -58,12 +60,16 @@ VersionResource buildVersionResource(const std::string& version) {
   return resource;
 }
 
-VersionResource& versionResource() {
+// The block for the machine's current file version. Blocks are kept for the life of the
+// process, so a pointer that FindResourceW gave stays valid when the fact changes.
+const VersionResource& versionResource() {
   static std::mutex m;
-  static VersionResource resource;
+  static std::map<std::string, std::unique_ptr<VersionResource>> blocks;
+  const std::string version = Machine::current().fact("process.file_version").value_or("");
   std::lock_guard lock(m);
-  resource = buildVersionResource(Machine::current().fact("process.file_version").value_or(""));
-  return resource;
+  auto& block = blocks[version];
+  if (!block) block = std::make_unique<VersionResource>(buildVersionResource(version));
+  return *block;
 }
 
 }  // namespace
@@ -95,7 +101,13 @@ DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  const auto path = kr::fromUtf8(Machine::current().fact("process.image").value_or(""));
+  std::u16string path;
+  try {
+    path = kr::fromUtf8(Machine::current().fact("process.image").value_or(""));
+  } catch (const std::exception&) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return 0;
+  }
   if (size == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
@@ -113,16 +125,25 @@ DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
 }
 
 HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
-  if (module || type != RT_VERSION || name != MAKEINTRESOURCEW(1)) {
+  if (module || type != RT_VERSION) {
     SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
     return nullptr;
   }
-  auto& resource = versionResource();
-  if (!resource.present) {
-    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+  try {
+    const auto& resource = versionResource();
+    if (!resource.present) {
+      SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+      return nullptr;
+    }
+    if (name != MAKEINTRESOURCEW(1)) {
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+      return nullptr;
+    }
+    return reinterpret_cast<HRSRC>(const_cast<std::uint8_t*>(resource.block.data()));
+  } catch (const std::exception&) {
+    SetLastError(ERROR_GEN_FAILURE);
     return nullptr;
   }
-  return reinterpret_cast<HRSRC>(resource.block.data());
 }
 
 HGLOBAL WINAPI LoadResource(HMODULE, HRSRC resource) {
