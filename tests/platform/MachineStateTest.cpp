@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "machine/Clock.h"
+#include "machine/Journal.h"
+#include "machine/MachineModule.h"
+#include "machine/RegistryStore.h"
+#include "support/TestMachine.h"
+#include "win32/Registry.h"
+#include "win32/Time.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kr::machine::Machine;
+using kr::machine::MachineError;
+using kr::test::TemporaryFolder;
+
+// A machine module that fails while a new machine is written, when a test asks it to.
+bool failWhileWriting = false;
+const kr::machine::ModuleRegistration failingModule{{"failing-for-test", [](kr::machine::SqliteDb&) {},
+                                                     [](kr::machine::SqliteDb&) {
+                                                       if (failWhileWriting) throw kr::machine::StoreError("disk full");
+                                                     },
+                                                     1000}};
+
+std::vector<std::string> entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string openError(const fs::path& root) {
+  try {
+    Machine machine(root.string());
+  } catch (const MachineError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+void makeReadOnly(const fs::path& root) {
+  fs::permissions(root / "machine.db", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(root, fs::perms::owner_read | fs::perms::owner_exec);
+}
+
+void makeWritable(const fs::path& root) {
+  fs::permissions(root, fs::perms::owner_all);
+  fs::permissions(root / "machine.db", fs::perms::owner_read | fs::perms::owner_write);
+}
+
+LSTATUS writeValue(const char16_t* path, const char16_t* name, DWORD value) {
+  HKEY key = nullptr;
+  LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (status != ERROR_SUCCESS) return status;
+  status = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(key);
+  return status;
+}
+
+TEST(MachineStateTest, InitWritesAWholeMachineOnce) {
+  TemporaryFolder folder;
+  const fs::path root = folder.path() / "machine";
+  Machine::init(root.string());
+  EXPECT_EQ(entries(root), (std::vector<std::string>{"drive_c", "machine.db"}));
+  Machine machine(root.string());
+  EXPECT_FALSE(machine.readOnly());
+  EXPECT_EQ(machine.fact("process.wow64"), "1");
+  EXPECT_EQ(machine.fact("time.zone"), "UTC0");
+
+  const std::string before = contents(root / "machine.db");
+  EXPECT_THROW(Machine::init(root.string()), MachineError);
+  EXPECT_EQ(contents(root / "machine.db"), before);
+}
+
+TEST(MachineStateTest, AFailedInitLeavesNoMachineBehind) {
+  TemporaryFolder folder;
+  failWhileWriting = true;
+  try {
+    Machine::init(folder.path().string());
+    ADD_FAILURE() << "init succeeded";
+  } catch (const MachineError& e) {
+    EXPECT_NE(std::string(e.what()).find("disk full"), std::string::npos) << e.what();
+  }
+  failWhileWriting = false;
+  EXPECT_TRUE(entries(folder.path()).empty());
+  EXPECT_NE(openError(folder.path()).find("is not a machine"), std::string::npos);
+  Machine::init(folder.path().string());
+  EXPECT_EQ(openError(folder.path()), "");
+}
+
+TEST(MachineStateTest, InitIntoAReadOnlyFolderFailsClearly) {
+  TemporaryFolder folder;
+  fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  try {
+    Machine::init(folder.path().string());
+    ADD_FAILURE() << "init succeeded";
+  } catch (const MachineError& e) {
+    EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
+  }
+  fs::permissions(folder.path(), fs::perms::owner_all);
+  EXPECT_TRUE(entries(folder.path()).empty());
+}
+
+TEST(MachineStateTest, DamagedMachinesAreReportedAndLeftAsTheyAre) {
+  struct Case {
+    const char* what;
+    void (*damage)(const fs::path& db);
+    const char* message;
+  } const cases[] = {
+      {"half-written", [](const fs::path& db) { fs::rename(db, fs::path(db).concat(".partial")); }, "is not a machine"},
+      {"empty file", [](const fs::path& db) { std::ofstream(db, std::ios::trunc); }, "cannot be read"},
+      {"not a database", [](const fs::path& db) { std::ofstream(db, std::ios::trunc) << std::string(8192, 'x'); },
+       "cannot be read"},
+      {"cut short", [](const fs::path& db) { fs::resize_file(db, 4096); }, "cannot be read"},
+      {"another format",
+       [](const fs::path& db) {
+         kr::machine::SqliteDb state(db.string(), kr::machine::SqliteDb::Mode::OpenExisting);
+         state.exec("UPDATE machine_info SET value = '9' WHERE name = 'format'");
+       },
+       "damaged or of another format"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryFolder folder;
+    Machine::init(folder.path().string());
+    const fs::path db = folder.path() / "machine.db";
+    c.damage(db);
+    const std::string before = fs::exists(db) ? contents(db) : "";
+    const std::string error = openError(folder.path());
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_NE(error.find(folder.path().string()), std::string::npos) << error;
+    if (fs::exists(db)) {
+      EXPECT_EQ(contents(db), before);
+    }
+  }
+}
+
+TEST(MachineStateTest, AReadOnlyMachineRefusesChangesAndLosesNothing) {
+  TemporaryFolder folder;
+  const fs::path root = folder.path();
+  Machine::init(root.string());
+  Machine::use(root.string());
+  ASSERT_EQ(writeValue(u"SOFTWARE\\Corvane\\Tallyvane", u"LogLevel", 2), ERROR_SUCCESS);
+  Machine::release();
+
+  makeReadOnly(root);
+  const std::string before = contents(root / "machine.db");
+  Machine::use(root.string());
+  std::vector<std::string> journal;
+  kr::machine::setJournalListener([&](const std::string&, const std::string& text) { journal.push_back(text); });
+  auto& machine = Machine::current();
+  EXPECT_TRUE(machine.readOnly());
+  EXPECT_EQ(writeValue(u"SOFTWARE\\Corvane\\Tallyvane", u"LogLevel", 3), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(writeValue(u"SOFTWARE\\Corvane\\Other", u"LogLevel", 3), ERROR_ACCESS_DENIED);
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_NE(journal[0].find("read-only"), std::string::npos) << journal[0];
+  EXPECT_NE(journal[0].find("LogLevel"), std::string::npos) << journal[0];
+  try {
+    machine.setFact("process.wow64", "0");
+    ADD_FAILURE() << "fact written";
+  } catch (const kr::machine::StoreError& e) {
+    EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
+  }
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\Tallyvane", 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD level = 0;
+  DWORD size = sizeof level;
+  EXPECT_EQ(RegQueryValueExW(key, u"LogLevel", nullptr, nullptr, reinterpret_cast<BYTE*>(&level), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(level, 2u);
+  RegCloseKey(key);
+  kr::machine::setJournalListener(nullptr);
+  Machine::release();
+
+  EXPECT_EQ(entries(root), (std::vector<std::string>{"drive_c", "machine.db"}));
+  EXPECT_EQ(contents(root / "machine.db"), before);
+  makeWritable(root);
+}
+
+TEST(MachineStateTest, SeveralProcessesShareOneMachine) {
+  constexpr int kProcesses = 4;
+  constexpr int kWrites = 40;
+  TemporaryFolder folder;
+  const std::string root = folder.path().string();
+  Machine::init(root);
+  Machine::use(root);
+  kr::machine::useVirtualClock(kr::test::kTestEpochMs);
+  Machine::release();
+
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failures = 0;
+      Machine::use(root);
+      for (int i = 0; i < kWrites; ++i) {
+        const std::string text = "P" + std::to_string(p) + "-" + std::to_string(i);
+        const std::u16string name(text.begin(), text.end());
+        failures += writeValue(u"SOFTWARE\\Corvane\\Shared", name.c_str(), p * 100 + i) != ERROR_SUCCESS;
+        Sleep(1000);
+      }
+      Machine::release();
+      _exit(failures);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+
+  Machine::use(root);
+  auto& db = Machine::current().db();
+  const auto key = kr::machine::registry::findPath(db, kr::machine::registry::Root::LocalMachine,
+                                                   "SOFTWARE\\WOW6432Node\\Corvane\\Shared");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(kr::machine::registry::values(db, *key).size(), static_cast<std::size_t>(kProcesses * kWrites));
+  EXPECT_EQ(kr::machine::nowMilliseconds(), kr::test::kTestEpochMs + kProcesses * kWrites * 1000);
+  Machine::release();
+}
+
+}  // namespace
