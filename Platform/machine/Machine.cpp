@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 #include "crt/Time.h"
 #include "machine/MachineModule.h"
@@ -66,6 +67,20 @@ bool writable(const fs::path& path) {
   return !ec && (mode & anyWrite) != fs::perms::none;
 }
 
+std::set<std::string> entryNames(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    names.insert(it->path().filename().string());
+  return names;
+}
+
+void removeEntriesOtherThan(const fs::path& folder, const std::set<std::string>& keep) {
+  std::error_code ec;
+  for (const auto& name : entryNames(folder))
+    if (!keep.count(name)) fs::remove_all(folder / name, ec);
+}
+
 // The URI that opens the state file for reading only, without the locks and journal files
 // that a read-only folder cannot hold.
 std::string readOnlyUri(const fs::path& state) {
@@ -113,23 +128,20 @@ void Machine::init(const std::string& root) {
   if (fs::exists(state, ec)) throw MachineError("a machine already exists in " + root);
   if (ec) throw MachineError("cannot create machine in " + root + ": " + ec.message());
   if (!writable(root)) throw MachineError("cannot create machine in " + root + ": the folder is read-only");
-  // Written under a temporary name and renamed, so a machine is either whole or absent.
+  // Written under a temporary name and renamed, so a machine is either whole or absent:
+  // whatever a failed creation wrote beside it is taken away again.
   const fs::path partial = fs::path(root) / "machine.db.partial";
   fs::remove(partial, ec);
+  const auto before = entryNames(root);
   try {
     writeMachine(partial.string());
-  } catch (const StoreError& e) {
-    fs::remove(partial, ec);
+    // The system folders, where the default host executable (msiexec) lives.
+    for (const char* folder : {"drive_c/Windows/System32", "drive_c/Windows/SysWOW64"})
+      fs::create_directories(fs::path(root) / folder);
+    fs::rename(partial, state);
+  } catch (const std::exception& e) {
+    removeEntriesOtherThan(root, before);
     throw MachineError("cannot create machine in " + root + ": " + e.what());
-  }
-  // The system folders, where the default host executable (msiexec) lives.
-  for (const char* folder : {"drive_c/Windows/System32", "drive_c/Windows/SysWOW64"})
-    if (!ec) fs::create_directories(fs::path(root) / folder, ec);
-  if (!ec) fs::rename(partial, state, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(partial, ignored);
-    throw MachineError("cannot create machine in " + root + ": " + ec.message());
   }
 }
 

@@ -102,12 +102,6 @@ bool accessAllowed(SqliteDb& db, Machine& machine, Root root, KeyId key, REGSAM 
   return true;
 }
 
-// A write that the machine folder's protection refused, told where the host shows it.
-LSTATUS refuseReadOnly(const std::string& what) {
-  journal("registry", "not written: " + what + " (the machine folder is read-only)");
-  return ERROR_ACCESS_DENIED;
-}
-
 LSTATUS openOrCreate(HKEY key, const WCHAR* subKey, REGSAM desired, bool create, PHKEY result, LPDWORD disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
@@ -130,7 +124,7 @@ LSTATUS openOrCreate(HKEY key, const WCHAR* subKey, REGSAM desired, bool create,
       }
       if (!create) return ERROR_FILE_NOT_FOUND;
       if (!accessAllowed(db, machine, base->root, id, KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-      if (machine.readOnly()) return refuseReadOnly(joinPath(base->root, physical));
+      if (machine.readOnly()) return ERROR_ACCESS_DENIED;
       id = registry::createKey(db, id, part);
       created = true;
     }
@@ -228,10 +222,10 @@ LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, co
     if (!open) return ERROR_INVALID_HANDLE;
     if (!(open->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     registry::Value value{valueNameOf(valueName), type, std::vector<std::uint8_t>(data, data + dataSize)};
-    const std::string shownName = pathOf(*open) + "\\" + (value.name.empty() ? "(Default)" : value.name);
-    if (machine.readOnly()) return refuseReadOnly(shownName);
+    if (machine.readOnly()) return ERROR_ACCESS_DENIED;
     registry::setValue(machine.db(), open->id, value);
-    journal("registry", shownName + " = " + kr::win32::registryTypeName(value.type) + " " +
+    journal("registry", pathOf(*open) + "\\" + (value.name.empty() ? "(Default)" : value.name) + " = " +
+                            kr::win32::registryTypeName(value.type) + " " +
                             kr::win32::formatRegistryValue(value.type, value.data));
     return ERROR_SUCCESS;
   } catch (const std::exception&) {

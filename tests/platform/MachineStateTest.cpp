@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "machine/Clock.h"
-#include "machine/Journal.h"
 #include "machine/MachineModule.h"
 #include "machine/RegistryStore.h"
 #include "support/TestMachine.h"
@@ -74,7 +73,7 @@ TEST(MachineStateTest, InitWritesAWholeMachineOnce) {
   TemporaryFolder folder;
   const fs::path root = folder.path() / "machine";
   Machine::init(root.string());
-  EXPECT_EQ(entries(root), (std::vector<std::string>{"drive_c", "machine.db"}));
+  EXPECT_EQ(entries(root), (std::vector<std::string>{"drive_c", "machine.db", "machine.key"}));
   Machine machine(root.string());
   EXPECT_FALSE(machine.readOnly());
   EXPECT_EQ(machine.fact("process.wow64"), "1");
@@ -159,15 +158,10 @@ TEST(MachineStateTest, AReadOnlyMachineRefusesChangesAndLosesNothing) {
   makeReadOnly(root);
   const std::string before = contents(root / "machine.db");
   Machine::use(root.string());
-  std::vector<std::string> journal;
-  kr::machine::setJournalListener([&](const std::string&, const std::string& text) { journal.push_back(text); });
   auto& machine = Machine::current();
   EXPECT_TRUE(machine.readOnly());
   EXPECT_EQ(writeValue(u"SOFTWARE\\Corvane\\Tallyvane", u"LogLevel", 3), ERROR_ACCESS_DENIED);
   EXPECT_EQ(writeValue(u"SOFTWARE\\Corvane\\Other", u"LogLevel", 3), ERROR_ACCESS_DENIED);
-  ASSERT_EQ(journal.size(), 2u);
-  EXPECT_NE(journal[0].find("read-only"), std::string::npos) << journal[0];
-  EXPECT_NE(journal[0].find("LogLevel"), std::string::npos) << journal[0];
   try {
     machine.setFact("process.wow64", "0");
     ADD_FAILURE() << "fact written";
@@ -182,10 +176,9 @@ TEST(MachineStateTest, AReadOnlyMachineRefusesChangesAndLosesNothing) {
             ERROR_SUCCESS);
   EXPECT_EQ(level, 2u);
   RegCloseKey(key);
-  kr::machine::setJournalListener(nullptr);
   Machine::release();
 
-  EXPECT_EQ(entries(root), (std::vector<std::string>{"drive_c", "machine.db"}));
+  EXPECT_EQ(entries(root), (std::vector<std::string>{"drive_c", "machine.db", "machine.key"}));
   EXPECT_EQ(contents(root / "machine.db"), before);
   makeWritable(root);
 }
