@@ -217,6 +217,7 @@ TEST_F(RunCommandTest, MistakesOnTheCommandLineAreRefusedBeforeAnythingRuns) {
       {{"run", "SetLogLocation", "KR_PASSWORD=\xff\xfeSecret-5"},
        "argument 3 (the value of KR_PASSWORD) is not valid UTF-8"},
       {{"run", "SetLog\xc3Location"}, "argument 2 is not valid UTF-8"},
+      {{"run", "SetLogLocation", "KR_LOGS_FOLDER=D:\\\xed\xa0\x80"}, "argument 3 (the value of KR_LOGS_FOLDER) is not"},
   };
   for (const auto& c : cases) {
     const auto run = krsetup(c.args);
@@ -240,7 +241,7 @@ TEST_F(RunCommandTest, LongPropertyValueIsKeptWholeAndActionsReadWhatFitsTheirBu
 }
 
 TEST_F(RunCommandTest, NonAsciiTextTravelsWhole) {
-  const std::string folder = "D:\\Journaux d’été\\日本語";
+  const std::string folder = "D:\\Journaux d’été\\日本語\\😀";
   const auto run = krsetup({"run", "--json", "SetLogLocation", "KR_LOGS_FOLDER=" + folder});
   ASSERT_EQ(run.status, 0) << run.err;
   Poco::JSON::Parser parser;
