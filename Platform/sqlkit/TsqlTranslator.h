@@ -1,0 +1,53 @@
+// Turns the T-SQL that the product runs into what the embedded instances run on SQLite:
+// single statements become one SQLite statement each (TOP n as LIMIT, master..x as the
+// attached master database, GETDATE() …, texts compared without regard to case), and a
+// batch of DECLARE / SET / IF … ELSE / BEGIN … END becomes a script of steps. A construct
+// outside the translation fails with SAException saying so.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sqlkit/SQLAPI.h"
+#include "sqlkit/TsqlLexer.h"
+
+namespace kr::sqlkit {
+
+struct Binding {
+  enum class Source { Parameter, Variable };
+  Source source;
+  int index;  // into the command's parameters (parameterNames order) or the script's variables
+};
+
+struct SqliteStatement {
+  std::u16string sql;
+  std::vector<Binding> bindings;  // one per ?N, N = position + 1
+};
+
+struct Step {
+  enum class Kind { Declare, Set, If, Run, CreateDatabase };
+  explicit Step(Kind k) : kind(k) {}
+  Kind kind;
+  int variable = -1;      // Declare (with an optional initial value in sql), Set
+  SqliteStatement sql;    // Set: "SELECT expr"; If: "SELECT CASE WHEN cond …"; Run: the statement
+  bool hasValue = false;  // Declare with "= value"
+  std::vector<Step> thenSteps;
+  std::vector<Step> elseSteps;
+  std::u16string name;  // CreateDatabase
+};
+
+struct Script {
+  std::vector<Step> steps;
+  std::vector<std::u16string> variables;
+  // One statement without variables: runs as it stands, streaming its rows.
+  bool isSingleStatement() const { return steps.size() == 1 && steps[0].kind == Step::Kind::Run; }
+};
+
+// masterSchema is the SQLite schema name of the master database in the session.
+Script translateBatch(std::u16string_view text, std::u16string_view masterSchema);
+
+// The SAException of a construct that the embedded instances do not run.
+SAException unsupported(const std::u16string& what);
+
+}  // namespace kr::sqlkit
