@@ -27,18 +27,23 @@ std::int64_t realNow() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+bool isVirtual(const Machine& machine) {
+  const auto mode = machine.fact(kMode);
+  return mode && *mode == "virtual";
+}
+
 }  // namespace
 
-bool clockIsVirtual() { return Machine::current().fact(kMode).value_or("real") == "virtual"; }
+bool clockIsVirtual() { return isVirtual(Machine::current()); }
 
 std::int64_t nowMilliseconds() {
   auto& machine = Machine::current();
-  return clockIsVirtual() ? virtualNow(machine) : realNow();
+  return isVirtual(machine) ? virtualNow(machine) : realNow();
 }
 
 std::uint64_t uptimeMilliseconds() {
   auto& machine = Machine::current();
-  if (clockIsVirtual())
+  if (isVirtual(machine))
     return static_cast<std::uint64_t>(virtualNow(machine) - std::stoll(machine.fact(kVirtualBoot).value_or("0")));
   using namespace std::chrono;
   return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -46,7 +51,7 @@ std::uint64_t uptimeMilliseconds() {
 
 void sleepMilliseconds(std::uint32_t ms) {
   auto& machine = Machine::current();
-  if (!clockIsVirtual()) {
+  if (!isVirtual(machine)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return;
   }
