@@ -1,0 +1,41 @@
+// Kernel object handles of the process: logon tokens, the standard streams … Each kind
+// of object derives from KernelObject; CloseHandle ends any of them.
+#pragma once
+
+#include <memory>
+
+#include "win32/Errors.h"
+#include "win32/Types.h"
+
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+
+extern "C" {
+KRAPI BOOL WINAPI CloseHandle(HANDLE object);
+}
+
+namespace kr::win32 {
+
+class KRAPI KernelObject {
+ public:
+  virtual ~KernelObject();
+};
+
+// An object that WriteFile writes to.
+class KRAPI WritableObject : public KernelObject {
+ public:
+  // Writes bytes and says how many went; ERROR_SUCCESS or the Win32 error.
+  virtual DWORD write(const void* bytes, DWORD count, DWORD& written) = 0;
+};
+
+// Enters an object into the process's handle table and returns its new handle.
+KRAPI HANDLE insertHandle(std::shared_ptr<KernelObject> object);
+// The object behind a handle, or null when the handle is not open.
+KRAPI std::shared_ptr<KernelObject> findHandle(HANDLE handle);
+
+// The object behind a handle when it is of kind T, else null.
+template <class T>
+std::shared_ptr<T> findHandleOf(HANDLE handle) {
+  return std::dynamic_pointer_cast<T>(findHandle(handle));
+}
+
+}  // namespace kr::win32
