@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "win32/Console.h"
-#include "win32/Heap.h"
+#include "win32/Memory.h"
 #include "win32/Messages.h"
 
 void PrintWin32Error(const char* operation, DWORD code) {

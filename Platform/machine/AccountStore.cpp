@@ -82,14 +82,19 @@ void addMember(SqliteDb& db, const std::string& group, const std::string& member
       .run();
 }
 
-// What Windows Server starts with: the service accounts of NT AUTHORITY, the
-// Administrators alias with the system in it, and the default logon rights.
+// What Windows Server starts with: the service accounts of NT AUTHORITY, the built-in
+// Administrator, the Administrators alias with both in it, and the default logon rights.
 void initDefaults(SqliteDb& db) {
-  for (const char* scope : {"local", "domain"})
+  const std::string localSid = newDomainSid();
+  for (const auto& [scope, sid] : {std::pair<const char*, std::string>{"local", localSid}, {"domain", newDomainSid()}})
     db.prepare("INSERT INTO account_domains(scope, sid, next_rid) VALUES(?1, ?2, 1000)")
         .bind(1, std::string_view(scope))
-        .bind(2, newDomainSid())
+        .bind(2, sid)
         .run();
+  // The built-in Administrator, which the installer's process runs as; it has no
+  // password, so it cannot be logged on with one.
+  insertPrincipal(db, localSid + "-500", Scope::Local, "Administrator", Kind::User);
+  addMember(db, kAdministratorsSid, localSid + "-500");
   insertPrincipal(db, kLocalSystemSid, Scope::NtAuthority, "SYSTEM", Kind::WellKnownGroup);
   insertPrincipal(db, "S-1-5-19", Scope::NtAuthority, "LOCAL SERVICE", Kind::WellKnownGroup);
   insertPrincipal(db, "S-1-5-20", Scope::NtAuthority, "NETWORK SERVICE", Kind::WellKnownGroup);
@@ -99,9 +104,6 @@ void initDefaults(SqliteDb& db) {
   grantRight(db, kAdministratorsSid, "SeInteractiveLogonRight");
   grantRight(db, "S-1-5-19", "SeServiceLogonRight");
   grantRight(db, "S-1-5-20", "SeServiceLogonRight");
-  db.prepare("INSERT OR IGNORE INTO facts(name, value) VALUES('process.account', ?1)")
-      .bind(1, std::string_view(kDefaultProcessAccount))
-      .run();
 }
 
 const ModuleRegistration registration{{"accounts", createSchema, initDefaults, 0}};

@@ -38,8 +38,6 @@ struct Account {
 
 inline constexpr const char* kAdministratorsSid = "S-1-5-32-544";
 inline constexpr const char* kLocalSystemSid = "S-1-5-18";
-// The account the installer's process runs as unless the fact "process.account" says otherwise.
-inline constexpr const char* kDefaultProcessAccount = "NT AUTHORITY\\SYSTEM";
 
 // The account rights the machine knows, by their canonical names.
 KRAPI const std::vector<std::string>& knownRights();

@@ -74,21 +74,4 @@ BOOL WINAPI HeapFree(HANDLE heap, DWORD, LPVOID memory) {
   return TRUE;
 }
 
-HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes) {
-  HLOCAL memory = allocate(bytes, flags & LMEM_ZEROINIT);
-  if (!memory) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-  return memory;
-}
-
-HLOCAL WINAPI LocalFree(HLOCAL memory) {
-  if (!memory) return nullptr;
-  BlockHeader* header = headerOf(memory);
-  if (!header) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return memory;
-  }
-  release(header);
-  return nullptr;
-}
-
 }  // extern "C"

@@ -1,13 +1,9 @@
-// The process heap and local memory of kernel32.
+// The process heap of kernel32.
 #pragma once
 
 #include "win32/Types.h"
 
 constexpr DWORD HEAP_ZERO_MEMORY = 0x00000008;
-constexpr UINT LMEM_FIXED = 0x0000;
-constexpr UINT LMEM_ZEROINIT = 0x0040;
-
-using HLOCAL = void*;
 
 extern "C" {
 KRAPI HANDLE WINAPI GetProcessHeap();
@@ -16,6 +12,4 @@ KRAPI LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 // keeps the old address is caught.
 KRAPI LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID memory, SIZE_T bytes);
 KRAPI BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID memory);
-KRAPI HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes);
-KRAPI HLOCAL WINAPI LocalFree(HLOCAL memory);
 }

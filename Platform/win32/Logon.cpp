@@ -2,33 +2,32 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "crt/Utf.h"
 #include "machine/AccountStore.h"
 #include "machine/Journal.h"
 #include "machine/Machine.h"
-#include "win32/ThreadIdentity.h"
+#include "machine/ThreadIdentity.h"
 #include "win32/Version.h"
-
-namespace kr::win32 {
 
 namespace {
 
 using namespace kr::machine;
 
+constexpr const char* kAdministratorsGroup = "BUILTIN\\Administrators";
+constexpr const char* kLocalSystemAccount = "NT AUTHORITY\\SYSTEM";
+
 // A logon token: the identity it was made with, fixed at logon as on Windows.
-class LogonToken : public KernelObject {
+class LogonToken : public kr::win32::KernelObject {
  public:
-  explicit LogonToken(Identity identity) : identity_(std::make_shared<const Identity>(std::move(identity))) {}
-  const std::shared_ptr<const Identity>& identity() const { return identity_; }
+  explicit LogonToken(ThreadIdentity identity) : identity_(std::move(identity)) {}
+  const ThreadIdentity& identity() const { return identity_; }
 
  private:
-  std::shared_ptr<const Identity> identity_;
+  ThreadIdentity identity_;
 };
-
-// The identity a thread impersonates; it outlives the closing of the token's handle.
-thread_local std::shared_ptr<const Identity> impersonated;
 
 struct LogonRight {
   DWORD logonType;
@@ -48,37 +47,15 @@ const LogonRight* logonRightOf(DWORD logonType) {
   return nullptr;
 }
 
-Identity processIdentity() {
-  auto& machine = Machine::current();
-  const std::string account = machine.fact("process.account").value_or(accounts::kDefaultProcessAccount);
-  const auto found = accounts::resolve(machine.db(), account);
-  Identity identity = found ? identityOfAccount(found->sid) : Identity{};
-  if (!found) {
-    const auto slash = account.find('\\');
-    identity.domain = slash == std::string::npos ? "" : account.substr(0, slash);
-    identity.name = slash == std::string::npos ? account : account.substr(slash + 1);
-  }
-  // Without elevation the Administrators group is filtered out of the process's token.
-  const bool elevated = machine.flag("process.elevated");
-  identity.administrator = elevated;
-  if (!elevated)
-    for (std::size_t i = identity.groupSids.size(); i-- > 0;)
-      if (identity.groupSids[i] == accounts::kAdministratorsSid) {
-        identity.groupSids.erase(identity.groupSids.begin() + static_cast<std::ptrdiff_t>(i));
-        identity.groupNames.erase(identity.groupNames.begin() + static_cast<std::ptrdiff_t>(i));
-      }
-  return identity;
-}
-
-// Windows 2000 lets only callers holding SeTcbPrivilege log users on.
+// Windows 2000 lets only callers holding SeTcbPrivilege, the system alone, log users on.
 bool callerMayLogOnUsers() {
-  const auto version = windowsVersion();
-  return !(version.major == 5 && version.minor == 0) || processIdentity().sid == accounts::kLocalSystemSid;
+  const auto version = kr::win32::windowsVersion();
+  return !(version.major == 5 && version.minor == 0) || callingThreadIdentity().account == kLocalSystemAccount;
 }
 
-// Checks the logon and says why it is refused; ERROR_SUCCESS when it may proceed.
-DWORD checkLogon(const std::optional<accounts::Account>& account, const std::u16string& password,
-                 const LogonRight& logon, SqliteDb& db) {
+// Why the logon is refused, or ERROR_SUCCESS when it may proceed.
+DWORD checkLogon(SqliteDb& db, const std::optional<accounts::Account>& account, const std::u16string& password,
+                 const LogonRight& logon) {
   if (!callerMayLogOnUsers()) return ERROR_PRIVILEGE_NOT_HELD;
   if (!account || account->kind != accounts::Kind::User) return ERROR_LOGON_FAILURE;
   std::string utf8 = kr::toUtf8(password);
@@ -92,6 +69,14 @@ DWORD checkLogon(const std::optional<accounts::Account>& account, const std::u16
   return ERROR_SUCCESS;
 }
 
+// The identity of a logged-on account: its name and the groups it is in now.
+ThreadIdentity identityOf(SqliteDb& db, const accounts::Account& account) {
+  ThreadIdentity identity{accounts::qualifiedName(db, account), {}};
+  for (const auto& sid : accounts::groupsOf(db, account.sid))
+    if (const auto group = accounts::findBySid(db, sid)) identity.groups.push_back(accounts::qualifiedName(db, *group));
+  return identity;
+}
+
 std::string shownAccount(LPCWSTR user, LPCWSTR domain) {
   const std::string name = kr::toUtf8(user);
   return domain && *domain ? kr::toUtf8(domain) + "\\" + name : name;
@@ -99,58 +84,29 @@ std::string shownAccount(LPCWSTR user, LPCWSTR domain) {
 
 }  // namespace
 
-Identity identityOfAccount(const std::string& sid) {
-  auto& db = Machine::current().db();
-  Identity identity;
-  const auto account = accounts::findBySid(db, sid);
-  if (!account) return identity;
-  identity.sid = sid;
-  identity.domain = accounts::domainName(db, account->scope);
-  identity.name = account->name;
-  for (const auto& group : accounts::groupsOf(db, sid)) {
-    const auto member = accounts::findBySid(db, group);
-    identity.groupSids.push_back(group);
-    identity.groupNames.push_back(member ? accounts::qualifiedName(db, *member) : group);
-    if (group == accounts::kAdministratorsSid) identity.administrator = true;
-  }
-  return identity;
-}
-
-Identity threadIdentity() {
-  if (impersonated) {
-    Identity identity = *impersonated;
-    identity.impersonating = true;
-    return identity;
-  }
-  return processIdentity();
-}
-
-}  // namespace kr::win32
-
 extern "C" {
 
 BOOL WINAPI LogonUserW(LPCWSTR user, LPCWSTR domain, LPCWSTR password, DWORD logonType, DWORD logonProvider,
                        HANDLE* token) {
-  using namespace kr::win32;
+  if (token) *token = nullptr;
   const LogonRight* logon = logonRightOf(logonType);
   if (!user || !token || !logon || logonProvider != LOGON32_PROVIDER_DEFAULT) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  *token = nullptr;
   try {
-    auto& db = kr::machine::Machine::current().db();
+    auto& db = Machine::current().db();
     const std::string domainText = domain ? kr::toUtf8(domain) : std::string();
-    const auto account = kr::machine::accounts::resolve(db, domainText, kr::toUtf8(user));
-    const DWORD refusal = checkLogon(account, password ? password : u"", *logon, db);
+    const auto account = accounts::resolve(db, domainText, kr::toUtf8(user));
+    const DWORD refusal = checkLogon(db, account, password ? password : u"", *logon);
     const std::string who = shownAccount(user, domain) + " (" + logon->name + ")";
     if (refusal != ERROR_SUCCESS) {
-      kr::machine::journal("logon", who + " refused with " + std::to_string(refusal));
+      journal("logon", who + " refused with " + std::to_string(refusal));
       SetLastError(refusal);
       return FALSE;
     }
-    kr::machine::journal("logon", who + " accepted");
-    *token = insertHandle(std::make_shared<LogonToken>(identityOfAccount(account->sid)));
+    journal("logon", who + " accepted");
+    *token = kr::win32::insertHandle(std::make_shared<LogonToken>(identityOf(db, *account)));
     return TRUE;
   } catch (const std::exception&) {
     SetLastError(ERROR_GEN_FAILURE);
@@ -159,23 +115,24 @@ BOOL WINAPI LogonUserW(LPCWSTR user, LPCWSTR domain, LPCWSTR password, DWORD log
 }
 
 BOOL WINAPI ImpersonateLoggedOnUser(HANDLE token) {
-  const auto logonToken = kr::win32::findHandleOf<kr::win32::LogonToken>(token);
+  const auto logonToken = kr::win32::findHandleOf<LogonToken>(token);
   if (!logonToken) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  kr::win32::impersonated = logonToken->identity();
+  setThreadIdentity(logonToken->identity());
   return TRUE;
 }
 
 BOOL WINAPI RevertToSelf() {
-  kr::win32::impersonated.reset();
+  setThreadIdentity(std::nullopt);
   return TRUE;
 }
 
 BOOL WINAPI IsUserAnAdmin() {
   try {
-    return kr::win32::threadIdentity().administrator ? TRUE : FALSE;
+    const auto groups = callingThreadIdentity().groups;
+    return std::find(groups.begin(), groups.end(), kAdministratorsGroup) != groups.end() ? TRUE : FALSE;
   } catch (const std::exception&) {
     return FALSE;
   }

@@ -10,7 +10,7 @@
 #include "machine/Journal.h"
 #include "machine/Machine.h"
 #include "win32/SidText.h"
-#include "win32/ThreadIdentity.h"
+#include "win32/Logon.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ NTSTATUS WINAPI LsaOpenPolicy(PLSA_UNICODE_STRING systemName, PLSA_OBJECT_ATTRIB
   try {
     if (auto status = takeFault("LsaOpenPolicy")) return static_cast<NTSTATUS>(*status);
     if (!namesThisComputer(systemName)) return RPC_NT_SERVER_UNAVAILABLE;
-    if ((desiredAccess & POLICY_CREATE_ACCOUNT) && !kr::win32::threadIdentity().administrator)
+    if ((desiredAccess & POLICY_CREATE_ACCOUNT) && !IsUserAnAdmin())
       return STATUS_ACCESS_DENIED;
     auto& handles = policies();
     std::lock_guard lock(handles.mutex);
