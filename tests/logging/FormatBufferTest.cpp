@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <type_traits>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct GrowthCase {
   std::size_t length;
   std::vector<std::size_t> rooms;
 };
+
+// Shown in test output by its name.
+void PrintTo(const GrowthCase& c, std::ostream* out) { *out << "length " << c.length; }
 
 std::string LengthName(const ::testing::TestParamInfo<GrowthCase>& info) {
   return "Length" + std::to_string(info.param.length);

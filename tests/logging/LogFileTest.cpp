@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 #include "KRLogger/KRLogger.h"
 #include "LoggingFixture.h"
@@ -27,6 +28,9 @@ struct RotationCase {
   std::uintmax_t sizeBefore;
   bool bannerInArchive;
 };
+
+// Shown in test output by its name.
+void PrintTo(const RotationCase& c, std::ostream* out) { *out << c.name; }
 
 class LogFileRotation : public LogFileTest, public ::testing::WithParamInterface<RotationCase> {};
 

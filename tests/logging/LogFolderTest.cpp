@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <vector>
 
 #include "KRLogger/KRLogger.h"
@@ -23,6 +24,9 @@ struct LocationCase {
   std::u16string folder;
 };
 
+// Shown in test output by its name.
+void PrintTo(const LocationCase& c, std::ostream* out) { *out << c.name; }
+
 class LogLocationValue : public LoggingTest, public ::testing::WithParamInterface<LocationCase> {};
 
 TEST_P(LogLocationValue, GivesTheFolderWithItsClosingBackslash) {
@@ -30,14 +34,13 @@ TEST_P(LogLocationValue, GivesTheFolderWithItsClosingBackslash) {
   EXPECT_EQ(GetLogLocation(), GetParam().folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, LogLocationValue,
-    ::testing::Values(LocationCase{"Absent", std::nullopt, u"C:\\Windows\\SysWOW64\\Logs\\"},
-                      LocationCase{"Empty", "", u"C:\\Windows\\SysWOW64\\Logs\\"},
-                      LocationCase{"WithoutBackslash", "D:\\Logs", u"D:\\Logs\\"},
-                      LocationCase{"WithBackslash", "D:\\Logs\\", u"D:\\Logs\\"},
-                      LocationCase{"LinuxFolder", "/var/log/kr", u"/var/log/kr\\"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, LogLocationValue,
+                         ::testing::Values(LocationCase{"Absent", std::nullopt, u"C:\\Windows\\SysWOW64\\Logs\\"},
+                                           LocationCase{"Empty", "", u"C:\\Windows\\SysWOW64\\Logs\\"},
+                                           LocationCase{"WithoutBackslash", "D:\\Logs", u"D:\\Logs\\"},
+                                           LocationCase{"WithBackslash", "D:\\Logs\\", u"D:\\Logs\\"},
+                                           LocationCase{"LinuxFolder", "/var/log/kr", u"/var/log/kr\\"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LogFolderTest, DefaultFolderIsCreatedBesideTheHostExecutable) {
   const fs::path folder = testMachine_.root() / "drive_c" / "Windows" / "SysWOW64" / "Logs";
@@ -96,6 +99,9 @@ struct ImageCase {
   std::string directory;
 };
 
+// Shown in test output by its name.
+void PrintTo(const ImageCase& c, std::ostream* out) { *out << c.name; }
+
 class ModuleDirectory : public LoggingTest, public ::testing::WithParamInterface<ImageCase> {};
 
 TEST_P(ModuleDirectory, IsTheExecutablesPathCutBeforeItsLastBackslash) {
@@ -106,13 +112,12 @@ TEST_P(ModuleDirectory, IsTheExecutablesPathCutBeforeItsLastBackslash) {
 
 const std::string kDeepFolder = "C:\\Setup\\" + std::string(600, 'd');
 
-INSTANTIATE_TEST_SUITE_P(Images, ModuleDirectory,
-                         ::testing::Values(ImageCase{"Installer", "C:\\Windows\\SysWOW64\\msiexec.exe",
-                                                     "C:\\Windows\\SysWOW64"},
-                                           ImageCase{"NoBackslash", "msiexec.exe", ""},
-                                           ImageCase{"Root", "C:\\setup.exe", "C:"},
-                                           ImageCase{"LongerThanMaxPath", kDeepFolder + "\\setup.exe", kDeepFolder}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Images, ModuleDirectory,
+    ::testing::Values(ImageCase{"Installer", "C:\\Windows\\SysWOW64\\msiexec.exe", "C:\\Windows\\SysWOW64"},
+                      ImageCase{"NoBackslash", "msiexec.exe", ""}, ImageCase{"Root", "C:\\setup.exe", "C:"},
+                      ImageCase{"LongerThanMaxPath", kDeepFolder + "\\setup.exe", kDeepFolder}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kr::test

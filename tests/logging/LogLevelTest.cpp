@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "KRLogger/KRLogger.h"
 #include "KRLogger/LoggingSetup.h"
 #include "LoggingFixture.h"
+#include "machine/Faults.h"
 #include "machine/RegistryStore.h"
+#include "win32/Errors.h"
 
 namespace kr::test {
 namespace {
@@ -34,6 +38,9 @@ struct LevelCase {
   std::uint32_t writtenBack;
   bool trace, debug, error, fatal;
 };
+
+// Shown in test output by its name.
+void PrintTo(const LevelCase& c, std::ostream* out) { *out << c.name; }
 
 class LogLevelValue : public LoggingTest, public ::testing::WithParamInterface<LevelCase> {};
 
@@ -83,10 +90,20 @@ TEST_F(LogLevelTest, NotUnderWow64TheNativeViewHoldsTheLevel) {
   EXPECT_EQ(productDword("LogLevel"), 1u);
 }
 
+TEST_F(LogLevelTest, AFailedWow64QueryUsesTheProcessesOwnView) {
+  machine::armFault("IsWow64Process", ERROR_ACCESS_DENIED);
+  WriteOneOfEach();
+  EXPECT_EQ(productDwordIn32BitView("LogLevel"), 2u);
+  EXPECT_EQ(productDword("LogLevel"), std::nullopt);
+}
+
 struct UnwritableCase {
   const char* name;
   void (*makeUnwritable)(machine::Machine& machine);
 };
+
+// Shown in test output by its name.
+void PrintTo(const UnwritableCase& c, std::ostream* out) { *out << c.name; }
 
 class UnwritableProductKey : public LoggingTest, public ::testing::WithParamInterface<UnwritableCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 #include "machine/Drives.h"
 #include "machine/Faults.h"
@@ -20,6 +21,9 @@ struct PlacementCase {
   std::u16string windowsPath;
   std::string expected;  // relative to the machine root when it starts with "drive_"
 };
+
+// Shown in test output by its name.
+void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
 
 class HostFilePath : public MachineTest, public ::testing::WithParamInterface<PlacementCase> {};
 
@@ -53,6 +57,9 @@ struct FailureCase {
   std::u16string path;
   DWORD error;
 };
+
+// Shown in test output by its name.
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class CreateDirectoryFailure : public MachineTest, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -32,8 +32,6 @@ class KRLogger : public IKRLogger {
   void TraceText(const std::string& text);
   void DebugText(const std::string& text);
 
-  const std::string& channelName() const { return channelName_; }
-
  private:
   void EnsureBound();
   void Bind(std::string channelName);

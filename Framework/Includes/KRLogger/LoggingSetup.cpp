@@ -25,6 +25,20 @@ constexpr std::size_t kLongestModulePath = 32768;
 std::atomic<std::int32_t> setUpDone{0};
 std::atomic<std::int32_t> currentLevel{kLogLevelDebug};
 
+// The priority the root logger gets for a framework level.
+int PocoPriorityOfLevel(std::int32_t level) {
+  switch (level) {
+    case kLogLevelFatal:
+      return Poco::Message::PRIO_FATAL;
+    case kLogLevelError:
+      return Poco::Message::PRIO_ERROR;
+    case kLogLevelTrace:
+      return Poco::Message::PRIO_TRACE;
+    default:
+      return Poco::Message::PRIO_DEBUG;
+  }
+}
+
 void WriteLevelValue(HKEY key, std::int32_t level) {
   const DWORD value = static_cast<DWORD>(level);
   RegSetValueExW(key, kLogLevelValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
@@ -136,16 +150,3 @@ void SetLogLevel(std::int32_t level, bool force) {
 }
 
 std::int32_t CurrentLogLevel() { return currentLevel.load(); }
-
-int PocoPriorityOfLevel(std::int32_t level) {
-  switch (level) {
-    case kLogLevelFatal:
-      return Poco::Message::PRIO_FATAL;
-    case kLogLevelError:
-      return Poco::Message::PRIO_ERROR;
-    case kLogLevelTrace:
-      return Poco::Message::PRIO_TRACE;
-    default:
-      return Poco::Message::PRIO_DEBUG;
-  }
-}

@@ -35,5 +35,3 @@ void InitializeLogging();
 void SetLogLevel(std::int32_t level, bool force);
 // The current framework level (kLogLevelDebug until the set-up has read "LogLevel").
 std::int32_t CurrentLogLevel();
-// The POCO priority of a framework level.
-int PocoPriorityOfLevel(std::int32_t level);
