@@ -1,9 +1,13 @@
 #include "machine/Machine.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -67,6 +71,21 @@ bool writable(const fs::path& path) {
   return !ec && (mode & anyWrite) != fs::perms::none;
 }
 
+// An exclusive lock on a folder between processes, held for the object's life.
+class FolderLock {
+ public:
+  explicit FolderLock(const fs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0)
+      throw MachineError("cannot create machine in " + folder.string() + ": " + std::strerror(errno));
+  }
+  ~FolderLock() { ::close(fd_); }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 std::set<std::string> entryNames(const fs::path& folder) {
   std::set<std::string> names;
   std::error_code ec;
@@ -121,11 +140,18 @@ ModuleRegistration::ModuleRegistration(MachineModule module) {
 }
 
 void Machine::init(const std::string& root) {
+  if (!create(root)) throw MachineError("a machine already exists in " + root);
+}
+
+bool Machine::create(const std::string& root) {
   std::error_code ec;
   fs::create_directories(root, ec);
   if (ec) throw MachineError("cannot create machine folder " + root + ": " + ec.message());
+  // One creation at a time in a folder, so that processes that create the same machine
+  // at once make it once.
+  const FolderLock lock(root);
   const fs::path state = fs::path(root) / kStateFile;
-  if (fs::exists(state, ec)) throw MachineError("a machine already exists in " + root);
+  if (fs::exists(state, ec)) return false;
   if (ec) throw MachineError("cannot create machine in " + root + ": " + ec.message());
   if (!writable(root)) throw MachineError("cannot create machine in " + root + ": the folder is read-only");
   // Written under a temporary name and renamed, so a machine is either whole or absent:
@@ -143,6 +169,7 @@ void Machine::init(const std::string& root) {
     removeEntriesOtherThan(root, before);
     throw MachineError("cannot create machine in " + root + ": " + e.what());
   }
+  return true;
 }
 
 std::string Machine::defaultRoot() {
@@ -159,7 +186,7 @@ Machine& Machine::current() {
   auto& slot = currentSlot();
   if (!slot) {
     const std::string root = defaultRoot();
-    if (!std::getenv("KR_MACHINE") && !fs::exists(fs::path(root) / kStateFile)) init(root);
+    if (!std::getenv("KR_MACHINE") && !fs::exists(fs::path(root) / kStateFile)) create(root);
     slot = std::make_unique<Machine>(root);
     currentMachine.store(slot.get(), std::memory_order_release);
   }

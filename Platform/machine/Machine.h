@@ -51,6 +51,8 @@ class KRAPI Machine {
   std::string hostPath(const std::string& windowsPathUtf8) const;
 
  private:
+  // Creates the machine unless one exists; false when it did.
+  static bool create(const std::string& root);
   void loadFacts();
 
   std::string root_;

@@ -227,4 +227,46 @@ TEST(MachineStateTest, SeveralProcessesShareOneMachine) {
   Machine::release();
 }
 
+TEST(MachineStateTest, ProcessesThatFirstUseTheDefaultMachineAtOnceMakeItOnce) {
+  constexpr int kProcesses = 6;
+  TemporaryFolder folder;
+  unsetenv("KR_MACHINE");
+  setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+  const std::string root = Machine::defaultRoot();
+
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failures = 0;
+      try {
+        Machine::current();
+        const std::string text = "P" + std::to_string(p);
+        const std::u16string name(text.begin(), text.end());
+        failures = writeValue(u"SOFTWARE\\Corvane\\Shared", name.c_str(), p) != ERROR_SUCCESS;
+        Machine::release();
+      } catch (const std::exception&) {
+        failures = 1;
+      }
+      _exit(failures);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+
+  EXPECT_EQ(entries(root), (std::vector<std::string>{"drive_c", "machine.db", "machine.key"}));
+  Machine::use(root);
+  auto& db = Machine::current().db();
+  const auto key = kr::machine::registry::findPath(db, kr::machine::registry::Root::LocalMachine,
+                                                   "SOFTWARE\\WOW6432Node\\Corvane\\Shared");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(kr::machine::registry::values(db, *key).size(), static_cast<std::size_t>(kProcesses));
+  Machine::release();
+}
+
 }  // namespace

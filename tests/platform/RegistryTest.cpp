@@ -141,7 +141,7 @@ TEST_F(RegistryTest, ClosedAndUnknownHandlesAreInvalid) {
 }
 
 TEST_F(RegistryTest, AHandleDoesOnlyWhatItsAccessAllows) {
-  createOrFail(u"SOFTWARE\\Corvane\\Tallyvane");
+  RegCloseKey(createOrFail(u"SOFTWARE\\Corvane\\Tallyvane"));
   HKEY reader = createOrFail(u"SOFTWARE\\Corvane\\Tallyvane", KEY_READ);
   EXPECT_EQ(setText(reader, u"Server", u"PC01"), ERROR_ACCESS_DENIED);
   HKEY writer = createOrFail(u"SOFTWARE\\Corvane\\Tallyvane", KEY_SET_VALUE);
@@ -181,7 +181,7 @@ TEST_F(RegistryTest, AccessRulesOfKeysRefuseWhatTheyForbid) {
 }
 
 TEST_F(RegistryTest, AProcessThatIsNotElevatedReadsButCannotChangeTheMachineHive) {
-  createOrFail(u"SOFTWARE\\Corvane\\Tallyvane");
+  RegCloseKey(createOrFail(u"SOFTWARE\\Corvane\\Tallyvane"));
   testMachine_.machine().overrideFact("process.elevated", "0");
   HKEY key = nullptr;
   EXPECT_EQ(create(u"SOFTWARE\\Corvane\\Tallyvane", KEY_ALL_ACCESS, key), ERROR_ACCESS_DENIED);
