@@ -129,14 +129,22 @@ std::u16string narrowNumber(const Spec& spec, Args& args) {
   return out;
 }
 
+// At most limit characters of a zero-terminated text: a precision bounds what is read.
+template <typename Char>
+std::size_t boundedLength(const Char* text, int limit) {
+  std::size_t n = 0;
+  while ((limit < 0 || n < static_cast<std::size_t>(limit)) && text[n]) ++n;
+  return n;
+}
+
 std::u16string textArgument(const Spec& spec, Args& args, bool wide) {
   std::u16string text;
   if (wide) {
     const auto* s = va_arg(args.list, const WCHAR*);
-    text = s ? std::u16string(s) : std::u16string(u"(null)");
+    text = s ? std::u16string(s, boundedLength(s, spec.precision)) : std::u16string(u"(null)");
   } else {
     const auto* s = va_arg(args.list, const char*);
-    text = s ? kr::fromUtf8(s) : std::u16string(u"(null)");
+    text = s ? kr::fromUtf8(std::string_view(s, boundedLength(s, spec.precision))) : std::u16string(u"(null)");
   }
   if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision)) text.resize(spec.precision);
   return text;

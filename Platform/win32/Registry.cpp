@@ -187,8 +187,9 @@ LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM desired, PH
   return openOrCreate(key, subKey, desired, false, result, nullptr);
 }
 
-LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
-  if (data && !dataSize) return ERROR_INVALID_PARAMETER;
+LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                LPDWORD dataSize) {
+  if (reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
   try {
     auto& machine = Machine::current();
     const auto open = lookUp(key, machine);

@@ -94,6 +94,8 @@ TEST_F(RegistryTest, QueryFollowsTheBufferAndSizeConventions) {
   EXPECT_EQ(RegQueryValueExW(key, u"Missing", nullptr, &type, data, &size), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegQueryValueExW(key, u"LogLocation", nullptr, &type, data, nullptr), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(RegQueryValueExW(key, u"LogLocation", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  DWORD reserved = 0;
+  EXPECT_EQ(RegQueryValueExW(key, u"LogLocation", &reserved, &type, data, &size), ERROR_INVALID_PARAMETER);
   RegCloseKey(key);
 }
 

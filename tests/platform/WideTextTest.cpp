@@ -32,6 +32,13 @@ TEST(WideFormatTest, ConversionsHaveTheWindowsMeaning) {
   for (const auto& c : cases) EXPECT_EQ(c.formatted, c.expected);
 }
 
+TEST(WideFormatTest, PrecisionBoundsWhatATextArgumentReads) {
+  const char16_t wide[3] = {u'a', u'b', u'c'};
+  const char narrow[2] = {'x', 'y'};
+  EXPECT_EQ(kr::formatWide(u"%.3s|%.2S|%.*s", wide, narrow, 1, wide), u"abc|xy|a");
+  EXPECT_EQ(kr::formatWide(u"%.3s", static_cast<const char16_t*>(nullptr)), u"(nu");
+}
+
 TEST(WideFormatTest, CountLimitedFormReportsATextThatDoesNotFit) {
   struct Case {
     std::size_t count;
