@@ -16,3 +16,10 @@ krsetup run SetLogLocation SetSharedLocation SetDirectoryWatcherLocation SetIISD
 
 echo "== the product key"
 krsetup reg query 'HKLM\SOFTWARE\Corvane\Tallyvane' /reg:64
+
+echo "== the service account"
+service_password=$(head -c 18 /dev/urandom | base64)
+printf '%s\n' "$service_password" | krsetup account add svc-tally --admin
+krsetup run ExpandServiceAccount Validate_Login_DCOM GrantLogonAsAService SetIsDomain RequireServiceLogon \
+  KR_SERVICE_ACCOUNT=svc-tally "KR_SERVICE_PASSWORD=$service_password" 'KR_DATABASE_SERVER=(local)\KRV'
+krsetup account show svc-tally

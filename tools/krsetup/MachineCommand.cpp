@@ -93,8 +93,9 @@ const CommandRegistration registration{{
     "init creates a machine with the default profile (a 64-bit Windows Server, the\n"
     "installer as a 32-bit elevated process); show describes it; set changes a machine\n"
     "fact such as process.wow64, process.elevated, process.image, process.file_version,\n"
-    "time.zone (a TZ text) or locale.short_date. DIR defaults to KR_MACHINE or the\n"
-    "per-user machine.",
+    "process.account (the account the process runs as, e.g. NT AUTHORITY\\SYSTEM),\n"
+    "time.zone (a TZ text), locale.short_date or locale.language (a decimal language id,\n"
+    "1033 by default). DIR defaults to KR_MACHINE or the per-user machine.",
     machineCommand,
 }};
 
