@@ -1,5 +1,6 @@
 #include "win32/Registry.h"
 
+#include <cctype>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -100,6 +101,14 @@ bool accessAllowed(SqliteDb& db, Machine& machine, Root root, KeyId key, REGSAM 
   // A process that is not elevated can read HKLM but not change it.
   if (writes && root == Root::LocalMachine && !machine.flag("process.elevated")) return false;
   return true;
+}
+
+// What the journal shows of a value: a password, even a protected one, only masked.
+std::string shownData(const registry::Value& value) {
+  std::string upper = value.name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper.find("PASS") != std::string::npos) return "**********";
+  return kr::win32::formatRegistryValue(value.type, value.data);
 }
 
 LSTATUS openOrCreate(HKEY key, const WCHAR* subKey, REGSAM desired, bool create, PHKEY result, LPDWORD disposition) {
@@ -226,8 +235,7 @@ LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, co
     if (machine.readOnly()) return ERROR_ACCESS_DENIED;
     registry::setValue(machine.db(), open->id, value);
     journal("registry", pathOf(*open) + "\\" + (value.name.empty() ? "(Default)" : value.name) + " = " +
-                            kr::win32::registryTypeName(value.type) + " " +
-                            kr::win32::formatRegistryValue(value.type, value.data));
+                            kr::win32::registryTypeName(value.type) + " " + shownData(value));
     return ERROR_SUCCESS;
   } catch (const std::exception&) {
     return ERROR_REGISTRY_IO_FAILED;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/Journal.h"
 #include "machine/RegistryStore.h"
 #include "support/TestMachine.h"
 #include "win32/Registry.h"
@@ -237,6 +238,24 @@ TEST_F(RegistryTest, SubkeysOpenedFromAHandleStayInItsView) {
   EXPECT_FALSE(storedAt("SOFTWARE\\Corvane"));
   RegCloseKey(product);
   RegCloseKey(software);
+}
+
+TEST_F(RegistryTest, WritesAreJournalledWithPasswordsMasked) {
+  std::vector<std::string> lines;
+  kr::machine::setJournalListener(
+      [&](const std::string& kind, const std::string& text) { lines.push_back(kind + ": " + text); });
+  HKEY key = createOrFail(u"SOFTWARE\\Corvane\\Tallyvane", KEY_ALL_ACCESS | KEY_WOW64_64KEY);
+  const DWORD level = 3;
+  ASSERT_EQ(setText(key, u"Server", u"PC01\\KRV"), ERROR_SUCCESS);
+  ASSERT_EQ(setText(key, u"Password", u"0123ABCD"), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, u"LogLevel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level), 4), ERROR_SUCCESS);
+  RegCloseKey(key);
+  kr::machine::setJournalListener(nullptr);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "registry: HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Tallyvane\\Server = REG_SZ PC01\\KRV",
+                       "registry: HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Tallyvane\\Password = REG_SZ **********",
+                       "registry: HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Tallyvane\\LogLevel = REG_DWORD 0x3",
+                   }));
 }
 
 }  // namespace
