@@ -7,7 +7,10 @@
 
 SAConnection::SAConnection() = default;
 
-SAConnection::~SAConnection() { Disconnect(); }
+SAConnection::~SAConnection() {
+  Disconnect();
+  for (SACommand* command : commands_) command->connection_ = nullptr;
+}
 
 std::string& SAConnection::setOption(const std::string& name) {
   for (auto& option : options_)

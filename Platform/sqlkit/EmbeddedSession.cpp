@@ -124,6 +124,7 @@ struct EmbeddedSession::Batch {
 EmbeddedSession::EmbeddedSession(const InstanceInfo& instance, const DatabaseInfo& database)
     : instance_(instance.name) {
   const std::string master = masterFile(instance.name);
+  masterSchema_ = database.file == master ? u"main" : u"master";
   int rc = sqlite3_open_v2(database.file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_busy_timeout(db_, 10000);
@@ -165,7 +166,7 @@ sqlite3_stmt* EmbeddedSession::prepare(const std::u16string& sql) {
 EmbeddedSession::Plan& EmbeddedSession::plan(const std::u16string& text) {
   if (auto found = plans_.find(text); found != plans_.end()) return *found->second;
   auto plan = std::make_unique<Plan>();
-  plan->script = translateBatch(text, u"master");
+  plan->script = translateBatch(text, masterSchema_);
   if (plan->script.isSingleStatement()) plan->stmt = prepare(plan->script.steps[0].sql.sql);
   if (plans_.size() >= kMaxPlans)
     std::erase_if(plans_, [](const auto& entry) {

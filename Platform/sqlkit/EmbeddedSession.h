@@ -37,6 +37,7 @@ class EmbeddedSession : public Session {
   void checkExecuteFault();
 
   std::string instance_;
+  std::u16string masterSchema_;  // "master", or "main" in the master database itself
   sqlite3* db_ = nullptr;
   std::unordered_map<std::u16string, std::unique_ptr<Plan>> plans_;
   bool alive_ = true;

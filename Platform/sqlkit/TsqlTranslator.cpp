@@ -394,6 +394,7 @@ class Translator {
       return i;
     }
     if (isAnyOf(t, {u"CLUSTERED", u"NONCLUSTERED"})) return i;
+    if (t.is(u"AS") && next && next->kind == TokenKind::Word) return alias(i, end, emit);
     if (t.is(u"WITH") && nextIs(1, u"(")) throw unsupported(u"table hints");
     // The table's own parenthesis is the first one: its elements are column definitions.
     const bool atTableLevel = createTable && limits.size() == 2;
@@ -401,6 +402,21 @@ class Translator {
     if (createTable && limits.size() == 1 && t.is(u"ON") && tokens_[i - 1].is(u")")) return i + 1;
     emit.word(t.text);
     return i;
+  }
+
+  // "AS name": a column alias, quoted so that it may be any word; "AS type" in a CAST.
+  std::size_t alias(std::size_t i, std::size_t end, Emitter& emit) {
+    emit.word(tokens_[i].text);
+    const Token& name = tokens_[i + 1];
+    const bool isType = i + 2 < end && (tokens_[i + 2].is(u"(") || tokens_[i + 2].is(u")"));
+    if (!isType) {
+      emit.word(quote(name.text, u'"'));
+      return i + 1;
+    }
+    const auto type = mapColumnType(name.text);
+    if (!type || type->sqlite == u"DATETIME") throw unsupported(u"CAST to the type '" + name.text + u"'");
+    emit.word(type->sqlite);
+    return tokens_[i + 2].is(u"(") ? closingParen(i + 2) : i + 1;
   }
 
   // TOP n or TOP (expression) after SELECT: remembered as the LIMIT of this SELECT.
