@@ -11,7 +11,7 @@ namespace kr::sqlkit {
 
 // Connection refused 10061, reset 10054, time-out 258, login failed 18456; any other
 // diagnostic keeps the driver's number.
-int mapOdbcNativeError(const std::string& sqlState, int nativeError);
+KRAPI int mapOdbcNativeError(const std::string& sqlState, int nativeError);
 
 // The handle's diagnostic records: the first one's text is the message, the others are
 // nested; the native code is the first one that names a cause.

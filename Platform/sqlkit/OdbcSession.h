@@ -20,16 +20,16 @@ inline constexpr int kProtocolNotAvailable = 50;
 
 // NAME={value}, with any '}' in the value doubled, so that no value can end the braces
 // and add attributes of its own.
-std::string odbcAttribute(const std::string& name, const std::string& value);
+KRAPI std::string odbcAttribute(const std::string& name, const std::string& value);
 
 // The connection string for a server routed to SQL Server over TCP/IP; throws SAException
 // for named pipes and shared memory, which are not available here.
-std::string sqlServerConnectionString(const OdbcRoute& route, const ServerAddress& address,
+KRAPI std::string sqlServerConnectionString(const OdbcRoute& route, const ServerAddress& address,
                                       const LoginCredentials& login);
 
-std::unique_ptr<Session> openOdbc(const OdbcRoute& route, const ServerAddress& address, const LoginCredentials& login);
+KRAPI std::unique_ptr<Session> openOdbc(const OdbcRoute& route, const ServerAddress& address, const LoginCredentials& login);
 // A session for a complete ODBC connection string.
-std::unique_ptr<Session> openOdbcConnectionString(const std::string& connectionString,
+KRAPI std::unique_ptr<Session> openOdbcConnectionString(const std::string& connectionString,
                                                   int loginTimeoutSeconds = kLoginTimeoutSeconds);
 
 }  // namespace kr::sqlkit

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "win32/Types.h"
+
 namespace kr::sqlkit {
 
 enum class Protocol { Unspecified, NamedPipes, Tcp, SharedMemory };
@@ -20,7 +22,7 @@ struct ServerAddress {
 };
 
 // Throws SAException for a text that is not a connection string.
-ServerAddress parseServerAddress(const std::u16string& dbString);
+KRAPI ServerAddress parseServerAddress(const std::u16string& dbString);
 const char* protocolName(Protocol protocol);
 
 }  // namespace kr::sqlkit

@@ -10,7 +10,7 @@
 
 namespace kr::sqlkit {
 
-class Cursor {
+class KRAPI Cursor {
  public:
   virtual ~Cursor() = default;
   virtual bool hasResultSet() const = 0;
@@ -20,7 +20,7 @@ class Cursor {
   virtual long rowsAffected() const = 0;
 };
 
-class Session {
+class KRAPI Session {
  public:
   virtual ~Session() = default;
   // Runs a statement whose ":name" parameters are params; throws SAException.
