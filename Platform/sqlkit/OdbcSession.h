@@ -25,11 +25,12 @@ KRAPI std::string odbcAttribute(const std::string& name, const std::string& valu
 // The connection string for a server routed to SQL Server over TCP/IP; throws SAException
 // for named pipes and shared memory, which are not available here.
 KRAPI std::string sqlServerConnectionString(const OdbcRoute& route, const ServerAddress& address,
-                                      const LoginCredentials& login);
+                                            const LoginCredentials& login);
 
-KRAPI std::unique_ptr<Session> openOdbc(const OdbcRoute& route, const ServerAddress& address, const LoginCredentials& login);
+KRAPI std::unique_ptr<Session> openOdbc(const OdbcRoute& route, const ServerAddress& address,
+                                        const LoginCredentials& login);
 // A session for a complete ODBC connection string.
 KRAPI std::unique_ptr<Session> openOdbcConnectionString(const std::string& connectionString,
-                                                  int loginTimeoutSeconds = kLoginTimeoutSeconds);
+                                                        int loginTimeoutSeconds = kLoginTimeoutSeconds);
 
 }  // namespace kr::sqlkit

@@ -99,11 +99,9 @@ TEST_F(ConnectTest, SqlServerLoginsNeedTheirPasswordAndNeverShowIt) {
     int native;
   };
   const Case cases[] = {
-      {u"kruser", u"Secret#1", 1},
-      {u"KRUSER", u"Secret#1", 1},   // login names compare without regard to case
-      {u"kruser", u"secret#1", 18456},  // passwords do not
-      {u"kruser", u"", 18456},
-      {u"nobody", u"Secret#1", 18456},
+      {u"kruser", u"Secret#1", 1},     {u"KRUSER", u"Secret#1", 1},  // login names compare without regard to case
+      {u"kruser", u"secret#1", 18456},                               // passwords do not
+      {u"kruser", u"", 18456},         {u"nobody", u"Secret#1", 18456},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(toUtf8(c.user) + "/" + toUtf8(c.password));

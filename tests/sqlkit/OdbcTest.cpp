@@ -67,13 +67,16 @@ TEST(OdbcTest, ConnectionStringsForTcpAndRefusalOfOtherProtocols) {
     const char* expected;  // empty: refused with the not-available code
   };
   const Case cases[] = {
-      {u"tcp:REMOTE@KRV", {u"sa", u"p}w;"},
+      {u"tcp:REMOTE@KRV",
+       {u"sa", u"p}w;"},
        "DRIVER={FreeTDS};SERVER={db.example.net};PORT={1433};DATABASE={KRV};UID={sa};PWD={p}}w;};TDS_Version={7.4};"
        "ClientCharset={UTF-8};"},
-      {u"tcp:REMOTE\\KRV@KRV", {},
+      {u"tcp:REMOTE\\KRV@KRV",
+       {},
        "DRIVER={FreeTDS};SERVER={db.example.net\\KRV};DATABASE={KRV};Trusted_Connection={Yes};TDS_Version={7.4};"
        "ClientCharset={UTF-8};"},
-      {u"REMOTE,1500@K;R}V", {u"u", u"p"},
+      {u"REMOTE,1500@K;R}V",
+       {u"u", u"p"},
        "DRIVER={FreeTDS};SERVER={db.example.net};PORT={1500};DATABASE={K;R}}V};UID={u};PWD={p};TDS_Version={7.4};"
        "ClientCharset={UTF-8};"},
       {u"np:\\\\REMOTE\\pipe\\sql\\query@KRV", {}, ""},

@@ -15,9 +15,11 @@ class StatementTest : public SqlKitTest {
         u"CREATE TABLE Services (ServiceID int IDENTITY(1,1) NOT NULL PRIMARY KEY, NetBIOSName nvarchar(64) NOT NULL,"
         u" [Type] int NOT NULL, Active bit NOT NULL, [Version] nvarchar(32) NULL, ConditionBits int NOT NULL DEFAULT 0)"
         u" ON [PRIMARY]");
-    run(*connection_, u"CREATE TABLE _DB_STATS ([Version] int NOT NULL, Signature nvarchar(64), SignatureHash nvarchar(8))");
     run(*connection_,
-        u"CREATE TABLE AdminNotifications (ID int IDENTITY(1,1) PRIMARY KEY CLUSTERED, [Type] int NOT NULL, PrinterID int"
+        u"CREATE TABLE _DB_STATS ([Version] int NOT NULL, Signature nvarchar(64), SignatureHash nvarchar(8))");
+    run(*connection_,
+        u"CREATE TABLE AdminNotifications (ID int IDENTITY(1,1) PRIMARY KEY CLUSTERED, [Type] int NOT NULL, PrinterID "
+        u"int"
         u" NULL, ServiceID int NULL, [Error] int, ErrorInfo nvarchar(256), LastUpdateUTC datetime)");
   }
 
@@ -46,8 +48,7 @@ class StatementTest : public SqlKitTest {
   // The first column of every row, as text ("NULL" for NULL).
   std::vector<std::string> column1(SACommand& select) {
     std::vector<std::string> values;
-    while (select.FetchNext())
-      values.push_back(select.Field(1).isNull() ? "NULL" : toUtf8(select.Field(1).asString()));
+    while (select.FetchNext()) values.push_back(select.Field(1).isNull() ? "NULL" : toUtf8(select.Field(1).asString()));
     return values;
   }
 
@@ -105,7 +106,8 @@ TEST_F(StatementTest, ConditionBitsBatchSetsAndClearsBitsOfOneServiceOrOfNone) {
   addService(u"SRV1", 3, true, {}, 0x1);
   addService(u"SRV2", 1, true, {}, 0x9);
   const SAString batch =
-      u"Declare @BITFLAGS int set @BITFLAGS=:bits if :remove = 1 Update [Services] Set ConditionBits = (ConditionBits & "
+      u"Declare @BITFLAGS int set @BITFLAGS=:bits if :remove = 1 Update [Services] Set ConditionBits = (ConditionBits "
+      u"& "
       u"~@BITFLAGS) WHERE :serviceid is NULL OR ServiceID=:serviceid else Update [Services] Set ConditionBits =  "
       u"(ConditionBits | @BITFLAGS) WHERE :serviceid is NULL OR ServiceID= :serviceid ";
   struct Case {
@@ -147,8 +149,8 @@ TEST_F(StatementTest, IfExistsUpdatesTheMatchingNotificationElseInsertsOne) {
   };
   const Case cases[] = {
       {8, 5, 1, {"1"}},
-      {8, 5, 2, {"2"}},        // same type and server: updated
-      {8, 6, 3, {"2", "3"}},   // another server: inserted
+      {8, 5, 2, {"2"}},       // same type and server: updated
+      {8, 6, 3, {"2", "3"}},  // another server: inserted
       {16, 0, 4, {"2", "3", "4"}},
       {8, 0, 5, {"5", "5", "4"}},  // NULL server matches every server of the type
   };
@@ -238,8 +240,9 @@ TEST_F(StatementTest, MissingFieldsAndParametersThrowTheKitsMessage) {
 }
 
 TEST_F(StatementTest, ServerErrorsCarrySqlServersErrorNumbers) {
-  run(*connection_, u"CREATE TABLE Printers (PrinterID int NOT NULL PRIMARY KEY, ServiceID int NOT NULL "
-                    u"REFERENCES Services(ServiceID), Name nvarchar(64) NOT NULL UNIQUE)");
+  run(*connection_,
+      u"CREATE TABLE Printers (PrinterID int NOT NULL PRIMARY KEY, ServiceID int NOT NULL "
+      u"REFERENCES Services(ServiceID), Name nvarchar(64) NOT NULL UNIQUE)");
   addService(u"SRV1", 3, true, {});
   run(*connection_, u"INSERT INTO Printers (PrinterID, ServiceID, Name) VALUES (1, 1, 'P1')");
   struct Case {
