@@ -16,6 +16,8 @@ inline constexpr const char* kProductKeyPath = "SOFTWARE\\Corvane\\Tallyvane";
 
 class LoggingTest : public MachineTest {
  protected:
+  // Skips, with the reason, every test after the first of a process.
+  void SetUp() override;
   // The machine's default log file: C:\Windows\SysWOW64\Logs\KRLogging.log.
   std::filesystem::path defaultLogFile() const;
   // The host path of a Windows path on the test machine.
