@@ -1,5 +1,6 @@
 #include "machine/RegistryStore.h"
 
+#include <Poco/UTF8String.h>
 #include <strings.h>
 
 #include <cstring>
@@ -51,6 +52,30 @@ std::vector<std::uint8_t> utf16Bytes(const std::string& utf8) {
   return bytes;
 }
 
+bool isAscii(const std::string& name) {
+  for (const unsigned char c : name)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// The stored spelling of a name among the names a query lists, compared without regard
+// to case in all of Unicode (the database's own comparison folds A to Z only); the name
+// itself when none matches.
+std::string spelledAsStored(SqliteDb& db, const char* siblings, KeyId parent, const std::string& name) {
+  if (isAscii(name)) return name;
+  std::lock_guard lock(db.mutex());
+  auto rows = db.prepare(siblings).bind(1, parent);
+  while (rows.step()) {
+    const std::string stored = rows.text(0);
+    if (!isAscii(stored) && Poco::UTF8::icompare(stored, name) == 0) return stored;
+  }
+  return name;
+}
+
+std::string keySpelling(SqliteDb& db, KeyId parent, const std::string& name) {
+  return spelledAsStored(db, "SELECT name FROM reg_keys WHERE parent = ?1", parent, name);
+}
+
 const char* accessText(AccessRule rule) {
   switch (rule) {
     case AccessRule::ReadOnly:
@@ -93,9 +118,15 @@ std::optional<Root> parseRoot(const std::string& name) {
   return std::nullopt;
 }
 
+std::string valueSpelling(SqliteDb& db, KeyId key, const std::string& name) {
+  return spelledAsStored(db, "SELECT name FROM reg_values WHERE key = ?1", key, name);
+}
+
 std::optional<KeyId> findKey(SqliteDb& db, KeyId parent, const std::string& name) {
   std::lock_guard lock(db.mutex());
-  auto row = db.prepare("SELECT id FROM reg_keys WHERE parent = ?1 AND name = ?2").bind(1, parent).bind(2, name);
+  auto row = db.prepare("SELECT id FROM reg_keys WHERE parent = ?1 AND name = ?2")
+                 .bind(1, parent)
+                 .bind(2, keySpelling(db, parent, name));
   if (!row.step()) return std::nullopt;
   return row.integer(0);
 }
@@ -104,7 +135,7 @@ KeyId createKey(SqliteDb& db, KeyId parent, const std::string& name) {
   std::lock_guard lock(db.mutex());
   db.prepare("INSERT INTO reg_keys(parent, name) VALUES(?1, ?2) ON CONFLICT DO NOTHING")
       .bind(1, parent)
-      .bind(2, name)
+      .bind(2, keySpelling(db, parent, name))
       .run();
   return *findKey(db, parent, name);
 }
@@ -157,8 +188,9 @@ std::string keyName(SqliteDb& db, KeyId key) {
 
 std::optional<Value> getValue(SqliteDb& db, KeyId key, const std::string& name) {
   std::lock_guard lock(db.mutex());
-  auto row =
-      db.prepare("SELECT name, type, data FROM reg_values WHERE key = ?1 AND name = ?2").bind(1, key).bind(2, name);
+  auto row = db.prepare("SELECT name, type, data FROM reg_values WHERE key = ?1 AND name = ?2")
+                 .bind(1, key)
+                 .bind(2, valueSpelling(db, key, name));
   if (!row.step()) return std::nullopt;
   return Value{row.text(0), static_cast<std::uint32_t>(row.integer(1)), row.blob(2)};
 }
@@ -170,7 +202,7 @@ void setValue(SqliteDb& db, KeyId key, const Value& value) {
         "INSERT INTO reg_values(key, name, type, data) VALUES(?1, ?2, ?3, ?4)"
         " ON CONFLICT(key, name) DO UPDATE SET type = ?3, data = ?4")
       .bind(1, key)
-      .bind(2, value.name)
+      .bind(2, valueSpelling(db, key, value.name))
       .bind(3, static_cast<std::int64_t>(value.type))
       .bindBlob(4, value.data.data(), value.data.size())
       .run();
@@ -178,7 +210,10 @@ void setValue(SqliteDb& db, KeyId key, const Value& value) {
 
 bool deleteValue(SqliteDb& db, KeyId key, const std::string& name) {
   std::lock_guard lock(db.mutex());
-  db.prepare("DELETE FROM reg_values WHERE key = ?1 AND name = ?2").bind(1, key).bind(2, name).run();
+  db.prepare("DELETE FROM reg_values WHERE key = ?1 AND name = ?2")
+      .bind(1, key)
+      .bind(2, valueSpelling(db, key, name))
+      .run();
   return db.changes() > 0;
 }
 

@@ -42,6 +42,8 @@ KRAPI AccessRule accessRule(SqliteDb& db, KeyId key);
 KRAPI void setAccessRule(SqliteDb& db, KeyId key, AccessRule rule);
 KRAPI std::string keyName(SqliteDb& db, KeyId key);
 
+// The spelling under which a value of the key is stored, when it is stored at all.
+KRAPI std::string valueSpelling(SqliteDb& db, KeyId key, const std::string& name);
 KRAPI std::optional<Value> getValue(SqliteDb& db, KeyId key, const std::string& name);
 KRAPI void setValue(SqliteDb& db, KeyId key, const Value& value);
 KRAPI bool deleteValue(SqliteDb& db, KeyId key, const std::string& name);

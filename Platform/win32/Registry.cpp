@@ -208,7 +208,7 @@ LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, L
     std::lock_guard lock(db.mutex());
     auto row = db.prepare("SELECT type, data FROM reg_values WHERE key = ?1 AND name = ?2")
                    .bind(1, open->id)
-                   .bind(2, valueNameOf(valueName));
+                   .bind(2, registry::valueSpelling(db, open->id, valueNameOf(valueName)));
     if (!row.step()) return ERROR_FILE_NOT_FOUND;
     if (type) *type = static_cast<DWORD>(row.integer(0));
     const auto size = static_cast<DWORD>(row.blobSize(1));

@@ -127,6 +127,29 @@ TEST_F(RegistryTest, ValuesKeepTheirTypeBytesAndFirstSpelling) {
   RegCloseKey(key);
 }
 
+TEST_F(RegistryTest, NamesMatchWithoutRegardToCaseBeyondAToZ) {
+  HKEY key = createOrFail(u"SOFTWARE\\Größe\\Émile");
+  ASSERT_EQ(setText(key, u"Ärger", u"first"), ERROR_SUCCESS);
+  RegCloseKey(key);
+  DWORD disposition = 0;
+  ASSERT_EQ(create(u"SOFTWARE\\GRÖSSE\\émile", KEY_ALL_ACCESS, key, &disposition), ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY) << "ß and SS are different names";
+  RegCloseKey(key);
+
+  ASSERT_EQ(create(u"software\\GRÖßE\\ÉMILE", KEY_ALL_ACCESS, key, &disposition), ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+  ASSERT_EQ(setText(key, u"ÄRGER", u"second"), ERROR_SUCCESS);
+  WCHAR data[16];
+  DWORD size = sizeof data;
+  EXPECT_EQ(RegQueryValueExW(key, u"ärger", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size), ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(data), u"second");
+  RegCloseKey(key);
+  const auto stored = registry::findPath(db(), Root::LocalMachine, "SOFTWARE\\WOW6432Node\\Größe\\Émile");
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(registry::values(db(), *stored).size(), 1u);
+  EXPECT_EQ(registry::values(db(), *stored)[0].name, "Ärger");
+}
+
 TEST_F(RegistryTest, ClosedAndUnknownHandlesAreInvalid) {
   HKEY key = createOrFail(u"SOFTWARE\\Corvane\\Tallyvane");
   ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
