@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "DatabaseFixture.h"
+#include "database/DatabaseProcessState.h"
+#include "machine/Faults.h"
+#include "sqlkit/Instances.h"
+
+namespace kr::test {
+namespace {
+
+// Each protocol fails with a code of its own, so that the codes reported tell which
+// protocols were tried, in order.
+constexpr int kNamedPipesRefused = 2;
+constexpr int kTcpRefused = 10061;
+constexpr int kSharedMemoryRefused = 64;
+constexpr int kUnspecifiedRefused = 258;
+
+class ConnectTest : public DatabaseTest {
+ protected:
+  static void Refuse(const char* faultPoint, int code) { machine::armFault(faultPoint, code); }
+  static void RefuseAll() {
+    Refuse("sql.connect.np", kNamedPipesRefused);
+    Refuse("sql.connect.tcp", kTcpRefused);
+    Refuse("sql.connect.lpc", kSharedMemoryRefused);
+    Refuse("sql.connect", kUnspecifiedRefused);
+  }
+  static std::vector<std::int32_t> CodesReported(const RecordingDB& db) {
+    std::vector<std::int32_t> codes;
+    for (const auto& error : db.errors) codes.push_back(error.nativeError);
+    return codes;
+  }
+};
+
+struct FallbackCase {
+  ConnectionProtocol stored;
+  std::vector<std::int32_t> codes;
+  friend void PrintTo(const FallbackCase& c, std::ostream* os) { *os << "stored protocol " << c.stored; }
+};
+
+class FallbackTest : public ConnectTest, public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(FallbackTest, StoredProtocolFirstThenNamedPipesTcpAndUnspecified) {
+  RefuseAll();
+  auto db = Trusted(GetParam().stored);
+  EXPECT_FALSE(db.Connect());
+  EXPECT_EQ(CodesReported(db), GetParam().codes);
+  EXPECT_EQ(db.GetProtocol(), GetParam().stored);
+  EXPECT_EQ(db.GetLastNativeError(), GetParam().codes.back());
+  EXPECT_EQ(db.connectedCalls, 0);
+  EXPECT_EQ(RecordingDB::firstConnectCalls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StoredProtocols, FallbackTest,
+    ::testing::Values(FallbackCase{ConnectionProtocolNamedPipes,
+                                   {kNamedPipesRefused, kNamedPipesRefused, kTcpRefused, kUnspecifiedRefused}},
+                      FallbackCase{ConnectionProtocolTcpIp,
+                                   {kTcpRefused, kNamedPipesRefused, kTcpRefused, kUnspecifiedRefused}},
+                      FallbackCase{ConnectionProtocolSharedMemory,
+                                   {kSharedMemoryRefused, kNamedPipesRefused, kTcpRefused, kUnspecifiedRefused}}));
+
+TEST_F(ConnectTest, TheProtocolThatConnectsBecomesTheObjectsProtocol) {
+  Refuse("sql.connect.np", kNamedPipesRefused);
+  auto db = Trusted(ConnectionProtocolNamedPipes);
+  ASSERT_TRUE(db.Connect());
+  EXPECT_EQ(CodesReported(db), (std::vector<std::int32_t>{kNamedPipesRefused, kNamedPipesRefused}));
+  EXPECT_EQ(db.GetProtocol(), ConnectionProtocolTcpIp);
+  EXPECT_EQ(db.GetLastNativeError(), kNamedPipesRefused);  // the last failed attempt's
+  EXPECT_EQ(db.connectedCalls, 1);
+}
+
+TEST_F(ConnectTest, ConnectOnAnOpenConnectionDoesNothingMore) {
+  auto db = Trusted(ConnectionProtocolTcpIp);
+  ASSERT_TRUE(db.Connect());
+  db.SetServer(nullptr, nullptr, nullptr, 0, ConnectionProtocolSharedMemory);
+  RefuseAll();
+  EXPECT_TRUE(db.Connect());
+  EXPECT_EQ(db.connectedCalls, 1);
+  EXPECT_EQ(db.GetProtocol(), ConnectionProtocolSharedMemory);
+  EXPECT_TRUE(db.errors.empty());
+}
+
+TEST_F(ConnectTest, WindowsLoginPassesNoUserOrPassword) {
+  sqlkit::addLogin("KRV", "kruser", sqlkit::LoginKind::SqlServer, "Secret1");
+  RecordingDB db(kServer, kInstance, kDatabase, u"kruser", u"NotThePassword");
+  EXPECT_FALSE(db.Connect());
+  EXPECT_EQ(db.GetLastNativeError(), 18456);
+  db.SetTrusted();
+  EXPECT_TRUE(db.Connect());
+}
+
+TEST_F(ConnectTest, SetCredentialsOnAConnectedObjectLogsInAgainWithTheNewLogin) {
+  sqlkit::addLogin("KRV", "kruser", sqlkit::LoginKind::SqlServer, "Secret1");
+  auto db = Trusted();
+  ASSERT_TRUE(db.Connect());
+  db.SetCredentials(u"kruser", u"Wrong");
+  EXPECT_EQ(db.GetLastNativeError(), 18456);
+  db.SetCredentials(nullptr, u"Secret1");
+  EXPECT_TRUE(db.Connect());
+  EXPECT_EQ(db.connectedCalls, 2);
+}
+
+TEST_F(ConnectTest, EmptySettingsKeepTheStoredOnes) {
+  auto db = Trusted();
+  db.SetServer(u"", nullptr, u"", 0, ConnectionProtocolNamedPipes);
+  EXPECT_TRUE(db.Connect());
+
+  auto other = Trusted();
+  other.SetServer(nullptr, u"NOSUCH", nullptr, 0, ConnectionProtocolNamedPipes);
+  EXPECT_FALSE(other.Connect());
+}
+
+TEST_F(ConnectTest, FirstConnectHookRunsOncePerProcessAndOnlyAfterASuccess) {
+  RefuseAll();
+  auto failing = Trusted();
+  EXPECT_FALSE(failing.Connect());
+  EXPECT_EQ(RecordingDB::firstConnectCalls, 0);
+  EXPECT_FALSE(Database::FirstConnectDone());
+  EXPECT_EQ(Database::ProcessState().poolLock.load(), nullptr);
+
+  machine::clearAllFaults();
+  for (int i = 0; i < 3; ++i) {
+    auto db = Trusted();
+    ASSERT_TRUE(db.Connect());
+  }
+  EXPECT_TRUE(failing.Connect());
+  EXPECT_EQ(RecordingDB::firstConnectCalls, 1);
+  EXPECT_EQ(RecordingDB::flagsSeenByFirstConnect, std::vector<std::int32_t>{0});
+  EXPECT_TRUE(Database::FirstConnectDone());
+  EXPECT_NE(Database::ProcessState().poolLock.load(), nullptr);
+}
+
+}  // namespace
+}  // namespace kr::test

@@ -1,0 +1,65 @@
+// What the database tests share: a database object that records its notifications, the
+// reset of the database layer's process-wide state, and a machine whose embedded
+// instance KRV holds the database "KRData".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/SQLDB.h"
+#include "support/TestMachine.h"
+
+namespace kr::test {
+
+// Gives the database layer's process-wide state its state at load: pooled connections
+// closed, no pool lock, first-connect flag 0. Only tests have it; the library never
+// resets what happens once per process.
+void ResetDatabaseProcessState();
+// Closes the connections in the pool.
+void EmptyPool();
+
+struct ReportedError {
+  std::u16string text;
+  std::optional<std::u16string> command;  // nullopt when no statement was named
+  std::int32_t nativeError;
+  bool broken;
+};
+
+class RecordingDB : public Database::CSQLDB {
+ public:
+  using CSQLDB::CSQLDB;
+
+  std::vector<ReportedError> errors;
+  int connectedCalls = 0;
+  // Hooks run by every object of the process.
+  static inline int firstConnectCalls = 0;
+  static inline std::vector<std::int32_t> flagsSeenByFirstConnect;
+
+ protected:
+  void OnError(LPCWSTR errorText, LPCWSTR commandText, std::int32_t nativeError, bool broken) override;
+  bool OnConnected() override;
+  void OnFirstConnect() override;
+};
+
+inline constexpr const char16_t* kServer = u"PC01";
+inline constexpr const char16_t* kInstance = u"KRV";
+inline constexpr const char16_t* kDatabase = u"KRData";
+
+class DatabaseTest : public MachineTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A Windows-login object for KRData on KRV.
+  static RecordingDB Trusted(ConnectionProtocol protocol = ConnectionProtocolNamedPipes) {
+    return RecordingDB(kServer, kInstance, kDatabase, protocol);
+  }
+  // Makes the process's first successful connect, so that connections are pooled from
+  // now on, and leaves the pool empty.
+  void CompleteFirstConnect();
+  // Runs SQL on KRData's file directly, to prepare tables and rows.
+  void Seed(const std::string& sql);
+};
+
+}  // namespace kr::test
