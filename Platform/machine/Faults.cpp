@@ -51,12 +51,15 @@ std::vector<Fault> listFaults() {
 
 std::optional<std::int64_t> takeFault(const std::string& name) {
   auto& machine = Machine::current();
-  if (machine.readOnly()) return std::nullopt;
   auto& db = machine.db();
   {
     // Most calls meet no armed fault: look without taking the write lock first.
     std::lock_guard lock(db.mutex());
-    if (!db.prepare("SELECT 1 FROM faults WHERE name = ?1").bind(1, name).step()) return std::nullopt;
+    auto row = db.prepare("SELECT code, remaining FROM faults WHERE name = ?1").bind(1, name);
+    if (!row.step()) return std::nullopt;
+    // A fault armed until cleared counts nothing down, so it fails on a read-only machine too.
+    if (row.integer(1) < 0) return row.integer(0);
+    if (machine.readOnly()) return std::nullopt;
   }
   Transaction tx(db);
   std::optional<std::int64_t> code;

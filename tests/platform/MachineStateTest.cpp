@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "machine/Clock.h"
+#include "machine/Faults.h"
 #include "machine/MachineModule.h"
 #include "machine/RegistryStore.h"
 #include "support/TestMachine.h"
+#include "win32/Process.h"
 #include "win32/Registry.h"
+#include "win32/SystemInfo.h"
 #include "win32/Time.h"
 
 namespace {
@@ -181,6 +184,25 @@ TEST(MachineStateTest, AReadOnlyMachineRefusesChangesAndLosesNothing) {
   EXPECT_EQ(entries(root), (std::vector<std::string>{"drive_c", "machine.db", "machine.key"}));
   EXPECT_EQ(contents(root / "machine.db"), before);
   makeWritable(root);
+}
+
+TEST(MachineStateTest, AReadOnlyMachineStillFailsAtFaultsArmedUntilCleared) {
+  TemporaryFolder folder;
+  Machine::init(folder.path().string());
+  Machine::use(folder.path().string());
+  kr::machine::armFault("IsWow64Process", ERROR_ACCESS_DENIED);
+  kr::machine::armFault("GetComputerNameExW", ERROR_GEN_FAILURE, 1);
+  Machine::release();
+  makeReadOnly(folder.path());
+  Machine::use(folder.path().string());
+  BOOL wow64 = FALSE;
+  EXPECT_FALSE(IsWow64Process(GetCurrentProcess(), &wow64));
+  EXPECT_FALSE(IsWow64Process(GetCurrentProcess(), &wow64));
+  WCHAR name[32];
+  DWORD size = 32;
+  EXPECT_TRUE(GetComputerNameExW(ComputerNameNetBIOS, name, &size)) << "a counted fault cannot be counted down";
+  Machine::release();
+  makeWritable(folder.path());
 }
 
 TEST(MachineStateTest, SeveralProcessesShareOneMachine) {
