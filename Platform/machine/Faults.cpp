@@ -1,11 +1,15 @@
 #include "machine/Faults.h"
 
+#include <atomic>
+
 #include "machine/Machine.h"
 #include "machine/MachineModule.h"
 
 namespace kr::machine {
 
 namespace {
+
+std::atomic<std::uint64_t> generation{1};
 
 void createSchema(SqliteDb& db) {
   db.exec(
@@ -26,18 +30,21 @@ void armFault(const std::string& name, std::int64_t code, std::int64_t times) {
       .bind(2, code)
       .bind(3, times)
       .run();
+  ++generation;
 }
 
 void clearFault(const std::string& name) {
   auto& db = Machine::current().db();
   std::lock_guard lock(db.mutex());
   db.prepare("DELETE FROM faults WHERE name = ?1").bind(1, name).run();
+  ++generation;
 }
 
 void clearAllFaults() {
   auto& db = Machine::current().db();
   std::lock_guard lock(db.mutex());
   db.prepare("DELETE FROM faults").run();
+  ++generation;
 }
 
 std::vector<Fault> listFaults() {
@@ -48,6 +55,8 @@ std::vector<Fault> listFaults() {
   while (rows.step()) faults.push_back({rows.text(0), rows.integer(1), rows.integer(2)});
   return faults;
 }
+
+std::uint64_t faultGeneration() { return generation.load(std::memory_order_relaxed); }
 
 std::optional<std::int64_t> takeFault(const std::string& name) {
   auto& machine = Machine::current();

@@ -26,4 +26,10 @@ KRAPI std::vector<Fault> listFaults();
 // Called by a stand-in at its fault point: the armed code, counted down, or nothing.
 KRAPI std::optional<std::int64_t> takeFault(const std::string& name);
 
+// Changes each time this process arms or clears a fault point. A
+// stand-in on a hot path may skip takeFault while it is unchanged since takeFault last
+// found its point unarmed; points armed by another process then reach it at its next
+// fresh start (a new session, a new process).
+KRAPI std::uint64_t faultGeneration();
+
 }  // namespace kr::machine

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "crt/Utf.h"
-#include "machine/Faults.h"
 #include "sqlkit/EmbeddedCursors.h"
+#include "sqlkit/ExecuteFault.h"
 #include "sqlkit/KitErrors.h"
 #include "sqlkit/ServerClock.h"
 #include "sqlkit/SqliteValues.h"
@@ -21,27 +21,6 @@ void resultText(sqlite3_context* context, const std::string& text) {
 
 void getDate(sqlite3_context* context, int, sqlite3_value**) { resultText(context, serverLocalNow()); }
 void getUtcDate(sqlite3_context* context, int, sqlite3_value**) { resultText(context, serverUtcNow()); }
-
-// Native codes after which the session is gone, as a dropped connection reports.
-bool endsSession(int code) {
-  return code == 0 || code == 2 || code == 64 || code == 109 || code == 233 || code == 10053 || code == 10054 ||
-         code == -2147467259;
-}
-
-std::u16string faultMessage(int code) {
-  switch (code) {
-    case 10054:
-      return u"TCP Provider: An existing connection was forcibly closed by the remote host.";
-    case 64:
-      return u"TCP Provider: The specified network name is no longer available.";
-    case 233:
-      return u"Shared Memory Provider: No process is on the other end of the pipe.";
-    case 258:
-      return u"Query timeout expired.";
-    default:
-      return u"The statement failed with error " + fromUtf8(std::to_string(code)) + u".";
-  }
-}
 
 }  // namespace
 
@@ -178,11 +157,10 @@ EmbeddedSession::Plan& EmbeddedSession::plan(const std::u16string& text) {
 }
 
 void EmbeddedSession::checkExecuteFault() {
-  const auto code = machine::takeFault("sql.execute");
-  if (!code) return;
-  const int native = static_cast<int>(*code);
-  if (endsSession(native)) alive_ = false;
-  throw SAException(native, faultMessage(native));
+  auto fault = executeFault_.take();
+  if (!fault) return;
+  if (endsSession(fault->ErrNativeCode())) alive_ = false;
+  throw *fault;
 }
 
 std::unique_ptr<Cursor> EmbeddedSession::execute(const std::u16string& text, const std::vector<SAParam>& params) {

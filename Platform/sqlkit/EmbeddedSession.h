@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "sqlkit/ExecuteFault.h"
 #include "sqlkit/Instances.h"
 #include "sqlkit/Session.h"
 #include "sqlkit/TsqlTranslator.h"
@@ -41,6 +42,7 @@ class EmbeddedSession : public Session {
   sqlite3* db_ = nullptr;
   std::unordered_map<std::u16string, std::unique_ptr<Plan>> plans_;
   bool alive_ = true;
+  ExecuteFault executeFault_;
 };
 
 }  // namespace kr::sqlkit

@@ -4,7 +4,7 @@
 // (Odbc.h first: it brings the ODBC API with the platform's Windows types.)
 #include "crt/Utf.h"
 #include "crt/WideString.h"
-#include "sqlkit/FieldWriter.h"
+#include "sqlkit/ExecuteFault.h"
 #include "sqlkit/KitErrors.h"
 #include "sqlkit/OdbcCursor.h"
 #include "sqlkit/OdbcDiagnostics.h"
@@ -13,9 +13,6 @@
 namespace kr::sqlkit {
 
 namespace {
-
-// Native codes after which the connection is gone.
-bool endsSession(int code) { return code == 10054 || code == 10061 || code == 258 || code == 0; }
 
 // The statement text with each ":name" as "?", and the parameter of each "?".
 std::u16string withPlaceholders(const std::u16string& text, const std::vector<SAParam>& params,
@@ -59,6 +56,10 @@ class OdbcSession : public Session {
   ~OdbcSession() override { release(); }
 
   std::unique_ptr<Cursor> execute(const std::u16string& text, const std::vector<SAParam>& params) override {
+    if (auto fault = executeFault_.take()) {
+      if (endsSession(fault->ErrNativeCode())) connected_ = false;
+      throw *fault;
+    }
     std::vector<const SAParam*> order;
     std::u16string sql = withPlaceholders(text, params, order);
     SQLHSTMT stmt = SQL_NULL_HSTMT;
@@ -102,6 +103,7 @@ class OdbcSession : public Session {
   SQLHENV env_ = nullptr;
   SQLHDBC dbc_ = nullptr;
   bool connected_ = false;
+  ExecuteFault executeFault_;
 };
 
 }  // namespace

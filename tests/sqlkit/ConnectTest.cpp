@@ -196,6 +196,11 @@ TEST_F(ConnectTest, ExecuteFaultFailsTheNextStatementAndAResetDropsTheSession) {
   select.Execute();
   EXPECT_TRUE(select.FetchNext());
 
+  machine::armFault("sql.execute", 1205, 2);
+  EXPECT_THROW(select.Execute(), SAException);
+  EXPECT_THROW(select.Execute(), SAException);
+  select.Execute();
+
   machine::armFault("sql.execute", 10054, 1);
   EXPECT_THROW(select.Execute(), SAException);
   EXPECT_FALSE(connection->isConnected());
