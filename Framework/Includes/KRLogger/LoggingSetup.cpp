@@ -75,6 +75,7 @@ std::u16string ReadLogLocationValue() {
 }
 
 void BuildChain() {
+  // POCO's file channel opens host paths: the Windows path is placed on the machine's drives.
   const std::string path = kr::machine::hostFilePath(GetLogFilePath());
   Poco::AutoPtr<Poco::FileChannel> file(new Poco::FileChannel);
   file->setProperty("path", path);
