@@ -190,6 +190,34 @@ TEST_F(ConnectionPoolTest, FailoverOptionsAreSetOnNewConnectionsOnly) {
   delete fresh;
 }
 
+TEST_F(ConnectionPoolTest, AnObjectServedFromThePoolConnectsWithoutALogin) {
+  CompleteFirstConnect();
+  {
+    auto first = Trusted();
+    ASSERT_TRUE(first.Connect());
+  }
+  sqlkit::dropLogin("KRV", "BUILTIN\\Administrators");
+  auto db = Trusted(ConnectionProtocolTcpIp);
+  EXPECT_TRUE(db.Connect());
+  EXPECT_TRUE(db.errors.empty());
+  EXPECT_EQ(db.connectedCalls, 1);
+  EXPECT_EQ(db.GetProtocol(), ConnectionProtocolTcpIp);
+  auto another = Trusted();
+  EXPECT_FALSE(another.Connect());
+  EXPECT_EQ(another.GetLastNativeError(), 18456);
+}
+
+TEST_F(ConnectionPoolTest, ANewLoginLeavesTheOldLoginsConnectionPooled) {
+  CompleteFirstConnect();
+  sqlkit::addLogin("KRV", "kruser", sqlkit::LoginKind::SqlServer, "Secret1");
+  auto db = Trusted();
+  ASSERT_TRUE(db.Connect());
+  db.SetCredentials(u"kruser", u"Secret1");
+  EXPECT_TRUE(ServedFromPool(Trusted()));
+  EXPECT_TRUE(db.Connect());
+  EXPECT_TRUE(db.errors.empty());
+}
+
 TEST_F(ConnectionPoolTest, ASessionIsFiledUnderTheIdentityThatOpenedIt) {
   CompleteFirstConnect();
   sqlkit::addLogin("KRV", "CORP\\svc-print", sqlkit::LoginKind::WindowsAccount);
