@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# The main road of a server installation, on a freshly made default emulated machine.
+# The main road of a server installation, on a freshly made default emulated machine:
+# the registry settings, the database connection (an SQL Server login on the local Express
+# instance KRV), then the server's install state in the product database, from the start
+# of the installation to its end with a restart pending.
 set -euo pipefail
 bin=$1
 machine=$(mktemp -d /tmp/krsetup-main-XXXXXX)
@@ -8,18 +11,41 @@ krsetup() { "$bin/krsetup" "$@"; }
 
 krsetup machine init "$machine/machine"
 export KR_MACHINE="$machine/machine"
+database='(local)\KRV@Tallyvane'
+computer=$(krsetup reg query 'HKLM\SYSTEM\CurrentControlSet\Control\ComputerName\ComputerName' /v ComputerName |
+  awk '$2 == "REG_SZ" { print $3 }')
 
 echo "== registry settings"
 krsetup run SetLogLocation SetSharedLocation SetDirectoryWatcherLocation SetIISDefaultURL SetIsPrimaryServer \
   'KR_LOGS_FOLDER=C:\ProgramData\Tallyvane\Logs\' 'KR_SHARED_FOLDER=C:\ProgramData\Tallyvane\Common\' \
   'APPDIR=C:\Program Files (x86)\Tallyvane\' KR_WEB_PORT_SSL=48111 KR_WEB_VIR_DIR=KRVWeb KR_SETUP_GLOBAL_TYPE=1
 
+echo "== the product database on KRV, with this server ($computer) registered, ConditionBits 0x2500"
+krsetup sql create-database KRV Tallyvane --schema-version 1702
+krsetup sql run "$database" \
+  "INSERT INTO Services (Type, Version, NetBIOSName, Active, ConditionBits) VALUES (3, '17.2', :name, 1, 9472)" \
+  --param "name=$computer"
+# The login's password is made for this run only and never shown.
+password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+printf '%s\n' "$password" | krsetup sql login add KRV tallyvane --password-stdin
+
+echo "== the database connection"
+krsetup run SetDatabaseConnection 'KR_DATABASE_SERVER=(local)\KRV' KR_DATABASE_CATALOG=Tallyvane \
+  KR_REMOTE_DB_AUTH_TYPE=2 KR_USER=tallyvane "KR_PASSWORD=$password"
+unset password
+
+services() { krsetup sql run "$database" "SELECT ServiceID, NetBIOSName, Type, Active, ConditionBits FROM Services"; }
+
+echo "== the server starts installing: flag 0x8 set, 0x100 and 0x400 cleared (9472 -> 8200)"
+krsetup run SetServiceHasStartedInstalling
+services
+
+echo "== the installation completes with a restart pending: 0x8 cleared, 0x10 set (8200 -> 8208)"
+krsetup run SetServiceInstallComplete KR_RebootRequired=1
+services
+krsetup sql run "$database" \
+  "SELECT NotificationID, Type, PrinterID, ServiceID, Error, ErrorInfo, LastUpdateUTC FROM AdminNotifications"
+krsetup sql run "$database" "SELECT Version, Signature, SignatureHash FROM _DB_STATS"
+
 echo "== the product key"
 krsetup reg query 'HKLM\SOFTWARE\Corvane\Tallyvane' /reg:64
-
-echo "== the service account"
-service_password=$(head -c 18 /dev/urandom | base64)
-printf '%s\n' "$service_password" | krsetup account add svc-tally --admin
-krsetup run ExpandServiceAccount Validate_Login_DCOM GrantLogonAsAService SetIsDomain RequireServiceLogon \
-  KR_SERVICE_ACCOUNT=svc-tally "KR_SERVICE_PASSWORD=$service_password" 'KR_DATABASE_SERVER=(local)\KRV'
-krsetup account show svc-tally

@@ -79,6 +79,23 @@ class CSQLDB {
   // Records a failure of the object's own (no statement, no native error, not broken).
   void ReportFailure(const std::u16string& text);
 
+  // Runs statements of the object's own (in the connect hooks, which a caller's Execute
+  // can reach) while the caller's current statement, with its text and parameters, waits
+  // aside; it is the current statement again afterwards.
+  template <typename Work>
+  void WithStatementAside(Work work) {
+    struct PutBack {
+      CSQLDB& db;
+      SACommand* aside;
+      ~PutBack() {
+        db.CloseQuery();
+        db.command_ = aside;
+      }
+    } putBack{*this, command_};
+    command_ = nullptr;
+    work();
+  }
+
   std::int32_t databaseVersion_ = 0;
 
  private:

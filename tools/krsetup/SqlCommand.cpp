@@ -9,6 +9,7 @@
 #include "Command.h"
 #include "crt/Utf.h"
 #include "sqlkit/Instances.h"
+#include "sqlkit/ProductDatabase.h"
 #include "sqlkit/SQLAPI.h"
 
 namespace krsetup {
@@ -24,6 +25,7 @@ struct SqlArguments {
   std::string port;
   std::string user;
   std::string driver;
+  std::string schemaVersion;
   bool passwordFromStdin = false;
   bool group = false;
   std::vector<std::pair<std::string, std::string>> texts;
@@ -44,7 +46,8 @@ SqlArguments parseSqlArguments(const Arguments& args) {
   std::string value;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (takeOption(args, i, "--machine", sql.machine) || takeOption(args, i, "--port", sql.port) ||
-        takeOption(args, i, "--user", sql.user) || takeOption(args, i, "--driver", sql.driver))
+        takeOption(args, i, "--user", sql.user) || takeOption(args, i, "--driver", sql.driver) ||
+        takeOption(args, i, "--schema-version", sql.schemaVersion))
       continue;
     if (takeOption(args, i, "--param", value)) {
       sql.texts.push_back(nameValue(value, "--param"));
@@ -118,6 +121,17 @@ int createDatabase(const SqlArguments& sql) {
   requireWritableMachine();
   sk::createDatabase(sql.operands[0], sql.operands[1]);
   std::cout << "created database " << sql.operands[1] << " on " << sql.operands[0] << "\n";
+  return 0;
+}
+
+int createProductDatabase(const SqlArguments& sql) {
+  expectOperands(sql, 2, "INSTANCE NAME [--schema-version N]");
+  requireWritableMachine();
+  const int version = sql.schemaVersion.empty() ? sk::kDefaultProductSchemaVersion
+                                                : number(sql.schemaVersion, "--schema-version", 1, INT32_MAX);
+  sk::createProductDatabase(sql.operands[0], sql.operands[1], version);
+  std::cout << "created product database " << sql.operands[1] << " on " << sql.operands[0]
+            << " (_DB_STATS, Services, AdminNotifications; schema version " << version << ")\n";
   return 0;
 }
 
@@ -254,6 +268,7 @@ int sqlCommand(const Arguments& args) {
       {"create-instance", createInstance},
       {"databases", listDatabases},
       {"create-db", createDatabase},
+      {"create-database", createProductDatabase},
       {"login", login},
       {"logins", logins},
       {"protocol", protocol},
@@ -281,6 +296,7 @@ const CommandRegistration registration{{
     "       krsetup sql create-instance NAME [--port N]\n"
     "       krsetup sql databases INSTANCE\n"
     "       krsetup sql create-db INSTANCE NAME\n"
+    "       krsetup sql create-database INSTANCE NAME [--schema-version N]\n"
     "       krsetup sql logins INSTANCE\n"
     "       krsetup sql login add INSTANCE NAME [--password-stdin | --group]\n"
     "       krsetup sql login drop INSTANCE NAME\n"
@@ -291,12 +307,16 @@ const CommandRegistration registration{{
     "                      [--param NAME=TEXT] [--int NAME=N] [--null NAME]\n\n"
     "Instances are local SQL Server instances of the machine (the default instance is\n"
     "MSSQLSERVER); each database is a SQLite file in the instance's data folder, listed\n"
-    "with its creation date in master..sysdatabases. A login NAME with a backslash is a\n"
-    "Windows account (or, with --group, a group such as BUILTIN\\Administrators);\n"
-    "any other is an SQL Server login whose password is read from standard input and kept\n"
-    "only as a salted hash. protocol off makes the instance refuse connects over np, tcp or\n"
-    "lpc with CODE (default 2 for np and lpc, 10061 for tcp). route sends a server name to a\n"
-    "real SQL Server over ODBC (TCP/IP only; the driver is FreeTDS unless named).\n"
+    "with its creation date in master..sysdatabases; create-db makes an empty one,\n"
+    "create-database the product's database: the tables _DB_STATS, Services and\n"
+    "AdminNotifications, and the _DB_STATS row with the schema version (default 1) and a\n"
+    "new signature whose hash the first connect of the setup fills in. A login NAME with a\n"
+    "backslash is a Windows account (or, with --group, a group such as\n"
+    "BUILTIN\\Administrators); any other is an SQL Server login whose password is read from\n"
+    "standard input and kept only as a salted hash. protocol off makes the instance refuse\n"
+    "connects over np, tcp or lpc with CODE (default 2 for np and lpc, 10061 for tcp).\n"
+    "route sends a server name to a real SQL Server over ODBC (TCP/IP only; the driver is\n"
+    "FreeTDS unless named).\n"
     "run connects with DBSTRING ([np:|tcp:|lpc:]server[\\instance][,port]@database) as the\n"
     "calling account, or as --user, runs STATEMENT with its :name parameters and prints\n"
     "the rows.\n\n"

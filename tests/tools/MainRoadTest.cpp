@@ -1,0 +1,105 @@
+// The main road of a server installation through krsetup, as a user runs it: the product
+// database made with `krsetup sql create-database`, the stored connection, and the
+// server's install state from the start of the installation to its end.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "HostProcess.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+
+constexpr const char* kDatabase = "(local)\\KRV@Tallyvane";
+constexpr const char* kPassword = "Xq7-main-road";
+
+class MainRoadTest : public kr::test::HostTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(krsetup({"reg", "add", "HKLM\\SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName", "/v",
+                       "ComputerName", "/d", "SRV01", "/f"})
+                  .status,
+              0);
+    const auto created = krsetup({"sql", "create-database", "KRV", "Tallyvane", "--schema-version", "1702"});
+    ASSERT_EQ(created.status, 0) << created.err;
+    ASSERT_EQ(sql("INSERT INTO Services (Type, Version, NetBIOSName, Active, ConditionBits) "
+                  "VALUES (3, '17.2', 'SRV01', 1, 9472)"),
+              "(1 rows affected)\n");
+    ASSERT_EQ(
+        krsetup({"sql", "login", "add", "KRV", "tallyvane", "--password-stdin"}, std::string(kPassword) + "\n").status,
+        0);
+  }
+
+  std::string sql(const std::string& statement) {
+    const auto result = krsetup({"sql", "run", kDatabase, statement});
+    EXPECT_EQ(result.status, 0) << result.err;
+    return result.out;
+  }
+
+  kr::test::HostResult run(std::vector<std::string> args) {
+    args.insert(args.begin(), "run");
+    return krsetup(args);
+  }
+
+  void storeConnection() {
+    const auto stored =
+        run({"SetDatabaseConnection", "KR_DATABASE_SERVER=(local)\\KRV", "KR_DATABASE_CATALOG=Tallyvane",
+             "KR_REMOTE_DB_AUTH_TYPE=2", "KR_USER=tallyvane", std::string("KR_PASSWORD=") + kPassword});
+    ASSERT_EQ(stored.status, 0) << stored.err;
+    EXPECT_THAT(stored.out, Not(HasSubstr(kPassword)));
+  }
+
+  std::string productKey() { return krsetup({"reg", "query", "HKLM\\SOFTWARE\\Corvane\\Tallyvane", "/reg:64"}).out; }
+};
+
+TEST_F(MainRoadTest, CreateDatabaseMakesTheProductTables) {
+  EXPECT_EQ(sql("SELECT Version, SignatureHash FROM _DB_STATS"), "Version\tSignatureHash\n1702\t\n(1 row)\n");
+  EXPECT_THAT(sql("SELECT COUNT(*) AS n FROM AdminNotifications"), HasSubstr("n\n0\n"));
+  const auto again = krsetup({"sql", "create-database", "KRV", "Tallyvane"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_THAT(again.err, HasSubstr("exists"));
+}
+
+TEST_F(MainRoadTest, TheInstallationIsRecordedInTheDatabaseAndTheProductKey) {
+  storeConnection();
+  ASSERT_EQ(run({"SetServiceHasStartedInstalling"}).status, 0);
+  EXPECT_THAT(sql("SELECT ConditionBits FROM Services"), HasSubstr("\n8200\n"));
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto completed = run({"SetServiceInstallComplete", "KR_RebootRequired=1"});
+    ASSERT_EQ(completed.status, 0) << completed.err;
+    EXPECT_THAT(completed.out, HasSubstr("LastServerRebootRequired = REG_DWORD 0x"));
+  }
+  EXPECT_THAT(sql("SELECT ConditionBits FROM Services"), HasSubstr("\n8208\n"));
+  const std::string notifications =
+      sql("SELECT Type, PrinterID, ServiceID, Error, ErrorInfo, LastUpdateUTC FROM AdminNotifications");
+  EXPECT_THAT(notifications, MatchesRegex("Type\tPrinterID\tServiceID\tError\tErrorInfo\tLastUpdateUTC\n"
+                                          "3\tNULL\t1\t0\t0\t[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}\n\\(1 row\\)\n"));
+  EXPECT_THAT(sql("SELECT SignatureHash FROM _DB_STATS"), MatchesRegex("SignatureHash\n[0-9A-F]{8}\n\\(1 row\\)\n"));
+  const std::string key = productKey();
+  EXPECT_THAT(key, MatchesRegex("(.|\n)*Password    REG_SZ    [0-9A-F]{80,}\n(.|\n)*"));
+  EXPECT_THAT(key, Not(HasSubstr(kPassword)));
+  EXPECT_THAT(key, HasSubstr("Username    REG_SZ    tallyvane"));
+}
+
+TEST_F(MainRoadTest, ADatabaseThatIsDownFailsNoActionAndIsLogged) {
+  storeConnection();
+  for (const char* point : {"sql.connect", "sql.connect.np", "sql.connect.tcp", "sql.connect.lpc"})
+    ASSERT_EQ(krsetup({"fault", "set", point, "10061"}).status, 0);
+  EXPECT_EQ(run({"SetServiceHasStartedInstalling"}).status, 0);
+  const auto completed = run({"SetServiceInstallComplete", "KR_RebootRequired=1"});
+  EXPECT_EQ(completed.status, 0);
+  EXPECT_THAT(completed.out, HasSubstr("LastServerRebootRequired = REG_DWORD 0x"));
+  ASSERT_EQ(krsetup({"fault", "clear"}).status, 0);
+  EXPECT_THAT(sql("SELECT ConditionBits FROM Services"), HasSubstr("\n9472\n"));
+  std::ifstream file(machineRoot() / "drive_c" / "Windows" / "SysWOW64" / "Logs" / "KRLogging.log");
+  const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(log, HasSubstr("- Error: < Database > : "));
+  EXPECT_THAT(log, HasSubstr("(10061) ON COMMAND"));
+}
+
+}  // namespace
