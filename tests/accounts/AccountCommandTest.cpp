@@ -75,6 +75,20 @@ TEST_F(AccountCommandTest, AnAccountAddedWithAPasswordLogsOnAndGetsTheServiceRig
   EXPECT_TRUE(machineHolds("pbkdf2-sha256$"));
 }
 
+TEST_F(AccountCommandTest, TheServiceLogonTestConnectsToTheInstanceAsTheNewAccount) {
+  krsetup("account add svc --admin" + onMachine(), std::string(kPassword) + "\n");
+  const std::string test = "run" + onMachine() +
+                           " TestServiceLogon KR_SERVICE_ACCOUNT=svc KR_DATABASE_USE_EXPRESS=0 "
+                           "'KR_DATABASE_SERVER=(local)\\KRV' ";
+  const auto good = krsetup(test + "'KR_SERVICE_PASSWORD=" + kPassword + "'");
+  EXPECT_NE(good.output.find("as PC01\\svc\n"), std::string::npos) << good.output;
+  EXPECT_NE(good.output.find("KR_LOGIN_ERROR = \"0\""), std::string::npos) << good.output;
+  const auto bad = krsetup(test + "KR_SERVICE_PASSWORD=wrong");
+  EXPECT_NE(bad.output.find("KR_LOGIN_ERROR = \"1\""), std::string::npos) << bad.output;
+  EXPECT_EQ(good.output.find(kPassword), std::string::npos);
+  EXPECT_FALSE(machineHolds(kPassword));
+}
+
 TEST_F(AccountCommandTest, RightsAreGrantedRevokedAndGoWithTheAccount) {
   krsetup("account add bob" + onMachine(), "pw\n");
   EXPECT_EQ(krsetup("account grant bob sebatchlogonright" + onMachine()).output,
