@@ -118,6 +118,8 @@ struct ValidateCase {
   bool token;
 };
 
+void PrintTo(const ValidateCase& c, std::ostream* out) { *out << c.name; }
+
 class ValidateLogonTest : public LogonTest, public ::testing::WithParamInterface<ValidateCase> {};
 
 TEST_P(ValidateLogonTest, GivesWhatWindowsSaysOfTheCredentials) {
