@@ -264,7 +264,7 @@ class Translator {
   struct Emitter {
     SqliteStatement out;
     void word(std::u16string_view text) {
-      if (!out.sql.empty() && out.sql.back() != u'(' && text != u")" && text != u"," && text != u"." &&
+      if (!out.sql.empty() && out.sql.back() != u'(' && text != u")" && text != u"," && text != u"." && text != u"(" &&
           out.sql.back() != u'.')
         out.sql += u' ';
       out.sql += text;
@@ -300,10 +300,6 @@ class Translator {
         case TokenKind::String:
           emit.word(quote(t.text, u'\''));
           if (!createTable) emit.out.sql += u" COLLATE NOCASE";
-          if (next && next->is(u"+")) {
-            emit.word(u"||");
-            ++i;
-          }
           break;
         case TokenKind::QuotedName:
           if (next && next->is(u"..")) {
@@ -323,8 +319,8 @@ class Translator {
           } else if (t.is(u")")) {
             appendLimit(limits, emit);
             limits.pop_back();
-          } else if (t.is(u"+") && i + 1 < end && tokens_[i + 1].kind == TokenKind::String) {
-            emit.word(u"||");
+          } else if (t.is(u"+")) {
+            emit.word(plus(i, begin, end));
             break;
           } else if (t.is(u"{") || t.is(u"}") || t.is(u"..")) {
             throw unsupported(u"the symbol '" + t.text + u"'");
@@ -340,6 +336,22 @@ class Translator {
     appendLimit(limits, emit);
     emit.out.sql += suffix;
     return std::move(emit.out);
+  }
+
+  // T-SQL's "+" joins texts and adds numbers; SQLite's only adds. Beside a text literal it
+  // joins, beside a number it adds, as a sign it stays; between two columns or
+  // parameters, whose types only the server knows, it is refused.
+  std::u16string_view plus(std::size_t i, std::size_t begin, std::size_t end) const {
+    const Token* before = i > begin ? &tokens_[i - 1] : nullptr;
+    const Token* after = i + 1 < end ? &tokens_[i + 1] : nullptr;
+    const bool sign = !before || (before->kind == TokenKind::Symbol && !before->is(u")")) ||
+                      isAnyOf(*before, {u"SELECT", u"WHERE", u"AND", u"OR", u"NOT", u"THEN", u"ELSE", u"WHEN", u"CASE",
+                                        u"BETWEEN", u"TOP", u"LIKE", u"IS", u"IN", u"RETURN"});
+    if (sign) return u"+";
+    auto is = [](const Token* token, TokenKind kind) { return token && token->kind == kind; };
+    if (is(before, TokenKind::String) || is(after, TokenKind::String)) return u"||";
+    if (is(before, TokenKind::Number) || is(after, TokenKind::Number)) return u"+";
+    throw unsupported(u"'+' between two values of types it cannot know");
   }
 
   void appendLimit(std::vector<std::optional<SqliteStatement>>& limits, Emitter& emit) {

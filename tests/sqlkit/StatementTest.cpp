@@ -283,6 +283,8 @@ TEST_F(StatementTest, ConstructsOutsideTheTranslationFailAndSaySo) {
       u"SELECT {fn NOW()}",
       u"CREATE TABLE T (X sql_variant)",
       u"CREATE TABLE T (X int IDENTITY(1,1))",
+      u"SELECT NetBIOSName + [Version] FROM Services",
+      u"SELECT CAST(ServiceID AS datetime) FROM Services",
   };
   for (const char16_t* statement : statements) {
     SCOPED_TRACE(toUtf8(statement));
@@ -328,6 +330,15 @@ TEST_F(StatementTest, TextsAndParametersThatLookLikeSqlStayData) {
   ASSERT_TRUE(select->FetchNext());
   EXPECT_EQ(select->Field(1).asString(), hostile);
   EXPECT_EQ(query(u"SELECT 'it''s' + ' :notaparam' AS x"), std::vector<std::string>{"it's :notaparam"});
+}
+
+TEST_F(StatementTest, PlusJoinsTextsAndAddsNumbersAsTheServerDoes) {
+  addService(u"SRV1", 3, true, u"10.1", 4);
+  EXPECT_EQ(query(u"SELECT NetBIOSName + '/' + [Version] FROM Services"), std::vector<std::string>{"SRV1/10.1"});
+  EXPECT_EQ(query(u"SELECT ConditionBits + 1 FROM Services"), std::vector<std::string>{"5"});
+  EXPECT_EQ(query(u"SELECT -ConditionBits * +2 FROM Services"), std::vector<std::string>{"-8"});
+  EXPECT_EQ(query(u"SELECT CAST(ConditionBits AS nvarchar(10)) + 'x' AS v FROM Services"),
+            std::vector<std::string>{"4x"});
 }
 
 TEST_F(StatementTest, GetDateGivesTheMachinesClock) {
