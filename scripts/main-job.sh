@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main road of a server installation, on a freshly made default emulated machine:
-# the registry settings, the database connection (an SQL Server login on the local Express
-# instance KRV), then the server's install state in the product database, from the start
-# of the installation to its end with a restart pending.
+# the registry settings, the service account (tested against the local Express instance
+# KRV with Windows authentication, then granted the right to log on as a service), the
+# database connection (an SQL Server login on KRV), then the server's install state in the
+# product database, from the start of the installation to its end with a restart pending.
 set -euo pipefail
 bin=$1
 machine=$(mktemp -d /tmp/krsetup-main-XXXXXX)
@@ -28,6 +29,17 @@ krsetup sql run "$database" \
 # The login's password is made for this run only and never shown.
 password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
 printf '%s\n' "$password" | krsetup sql login add KRV tallyvane --password-stdin
+
+echo "== the service account $computer\\svc-tally, with a Windows login on KRV"
+# Its password, too, is made for this run only and never shown.
+service_password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+printf '%s\n' "$service_password" | krsetup account add svc-tally --admin
+krsetup sql login add KRV "$computer\\svc-tally"
+krsetup run ExpandServiceAccount TestServiceLogon GrantLogonAsAService SetIsDomain RequireServiceLogon \
+  KR_SERVICE_ACCOUNT=svc-tally "KR_SERVICE_PASSWORD=$service_password" 'KR_DATABASE_SERVER=(local)\KRV' \
+  KR_DATABASE_CATALOG=Tallyvane KR_DATABASE_USE_EXPRESS=0
+unset service_password
+krsetup account show svc-tally
 
 echo "== the database connection"
 krsetup run SetDatabaseConnection 'KR_DATABASE_SERVER=(local)\KRV' KR_DATABASE_CATALOG=Tallyvane \
