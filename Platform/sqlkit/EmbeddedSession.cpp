@@ -1,5 +1,7 @@
 #include "sqlkit/EmbeddedSession.h"
 
+#include <strings.h>
+
 #include <stdexcept>
 
 #include "crt/Utf.h"
@@ -21,6 +23,25 @@ void resultText(sqlite3_context* context, const std::string& text) {
 
 void getDate(sqlite3_context* context, int, sqlite3_value**) { resultText(context, serverLocalNow()); }
 void getUtcDate(sqlite3_context* context, int, sqlite3_value**) { resultText(context, serverUtcNow()); }
+
+// The catalogue of databases is the instance's to keep, as on SQL Server: statements read
+// it but never change it, and no statement attaches another file.
+int authorize(void*, int action, const char* first, const char*, const char*, const char*) {
+  switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_ALTER_TABLE:
+      return first && strcasecmp(first, "sysdatabases") == 0 ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+    case SQLITE_PRAGMA:
+      return SQLITE_DENY;
+    default:
+      return SQLITE_OK;
+  }
+}
 
 }  // namespace
 
@@ -128,6 +149,7 @@ EmbeddedSession::EmbeddedSession(const InstanceInfo& instance, const DatabaseInf
     sqlite3_close(db_);
     throw error;
   }
+  sqlite3_set_authorizer(db_, authorize, nullptr);
 }
 
 EmbeddedSession::~EmbeddedSession() {

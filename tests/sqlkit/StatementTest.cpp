@@ -257,6 +257,10 @@ TEST_F(StatementTest, ServerErrorsCarrySqlServersErrorNumbers) {
       {u"INSERT INTO Printers (PrinterID, ServiceID, Name) VALUES (3, 99, 'P3')", 547},
       {u"INSERT INTO Printers (PrinterID, ServiceID) VALUES (4, 1)", 515},
       {u"SELEKT 1", 102},
+      {u"DELETE FROM master..sysdatabases", 229},
+      {u"INSERT INTO master..sysdatabases (name, crdate, filename) VALUES ('../x', '', '')", 229},
+      {u"UPDATE master.dbo.sysdatabases SET name = 'x'", 229},
+      {u"DROP TABLE master..sysdatabases", 229},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(toUtf8(c.statement));
