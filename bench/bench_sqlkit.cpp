@@ -96,3 +96,18 @@ void BM_SelectThroughSqlite(benchmark::State& state) {
 BENCHMARK(BM_SelectThroughSqlite);
 
 }  // namespace
+
+namespace {
+
+void BM_ConnectToEmbeddedInstance(benchmark::State& state) {
+  benchMachine();
+  for (auto _ : state) {
+    SAConnection connection;
+    connection.setClient(SA_SQLServer_Client);
+    connection.Connect(u"localhost\\KRV@KRV", u"", u"");
+    benchmark::DoNotOptimize(connection.isConnected());
+  }
+}
+BENCHMARK(BM_ConnectToEmbeddedInstance);
+
+}  // namespace

@@ -97,10 +97,12 @@ void registerDatabase(SqliteDb& master, const InstanceInfo& info, const std::str
 
 // The master database of an instance, created with the system databases on first use.
 std::unique_ptr<SqliteDb> openMaster(const InstanceInfo& info) {
+  const std::string file = databaseFile(info, "master");
+  if (fs::exists(file)) return std::make_unique<SqliteDb>(file, SqliteDb::Mode::OpenExisting);
   std::error_code ec;
   fs::create_directories(hostFolder(info), ec);
   if (ec) throw std::runtime_error("cannot create the data folder of instance " + info.name + ": " + ec.message());
-  auto master = std::make_unique<SqliteDb>(databaseFile(info, "master"), SqliteDb::Mode::Create);
+  auto master = std::make_unique<SqliteDb>(file, SqliteDb::Mode::Create);
   machine::Transaction tx(*master);
   master->exec(
       "CREATE TABLE IF NOT EXISTS sysdatabases(name TEXT NOT NULL UNIQUE COLLATE NOCASE, dbid INTEGER PRIMARY KEY,"
