@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 #include "crt/Time.h"
 #include "machine/MachineModule.h"
@@ -272,13 +274,26 @@ std::map<std::string, std::string> Machine::facts() const {
 std::string Machine::hostPath(const std::string& path) const {
   if (!path.empty() && path[0] == '/') return path;
   if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0]))) return {};
-  std::string rest = path.substr(2);
-  for (char& c : rest)
-    if (c == '\\') c = '/';
-  while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
-  const std::string drive =
-      std::string("drive_") + static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
-  return (fs::path(root_) / drive / rest).string();
+  // "." and ".." are resolved as Windows resolves them: ".." at the root of a drive stays
+  // there, so no path leaves its drive folder.
+  std::string windowsRest = path.substr(2);
+  std::replace(windowsRest.begin(), windowsRest.end(), '/', '\\');
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream rest(windowsRest);
+  while (std::getline(rest, part, '\\')) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  fs::path host =
+      fs::path(root_) / (std::string("drive_") + static_cast<char>(std::tolower(static_cast<unsigned char>(path[0]))));
+  for (const auto& name : parts) host /= name;
+  if (!parts.empty() && windowsRest.back() == '\\') host /= "";
+  return host.string();
 }
 
 }  // namespace kr::machine
