@@ -9,8 +9,8 @@
 #include "machine/Faults.h"
 #include "machine/Journal.h"
 #include "machine/Machine.h"
-#include "win32/SidText.h"
 #include "win32/Logon.h"
+#include "win32/SidText.h"
 
 namespace {
 
@@ -80,8 +80,7 @@ NTSTATUS WINAPI LsaOpenPolicy(PLSA_UNICODE_STRING systemName, PLSA_OBJECT_ATTRIB
   try {
     if (auto status = takeFault("LsaOpenPolicy")) return static_cast<NTSTATUS>(*status);
     if (!namesThisComputer(systemName)) return RPC_NT_SERVER_UNAVAILABLE;
-    if ((desiredAccess & POLICY_CREATE_ACCOUNT) && !IsUserAnAdmin())
-      return STATUS_ACCESS_DENIED;
+    if ((desiredAccess & POLICY_CREATE_ACCOUNT) && !IsUserAnAdmin()) return STATUS_ACCESS_DENIED;
     auto& handles = policies();
     std::lock_guard lock(handles.mutex);
     const ULONG_PTR value = handles.next;

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "machine/Machine.h"
-#include "win32/Memory.h"
 #include "win32/Logon.h"
 #include "win32/Lsa.h"
+#include "win32/Memory.h"
 #include "win32/Security.h"
 
 namespace {
