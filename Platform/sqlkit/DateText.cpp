@@ -28,14 +28,15 @@ bool expect(std::string_view text, std::size_t& pos, char c) {
 }  // namespace
 
 std::string formatDateTime(const SADateTime& value) {
+  std::string text = formatStoredDateTime(value);
+  if (value.Fraction() / 1000000u == 0) text.resize(text.size() - 4);
+  return text;
+}
+
+std::string formatStoredDateTime(const SADateTime& value) {
   char buffer[96];
-  const unsigned milliseconds = value.Fraction() / 1000000u;
-  if (milliseconds)
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03u", value.GetYear(), value.GetMonth(),
-                  value.GetDay(), value.GetHour(), value.GetMinute(), value.GetSecond(), milliseconds);
-  else
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", value.GetYear(), value.GetMonth(),
-                  value.GetDay(), value.GetHour(), value.GetMinute(), value.GetSecond());
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03u", value.GetYear(), value.GetMonth(),
+                value.GetDay(), value.GetHour(), value.GetMinute(), value.GetSecond(), value.Fraction() / 1000000u);
   return buffer;
 }
 

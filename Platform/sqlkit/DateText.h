@@ -11,6 +11,9 @@
 namespace kr::sqlkit {
 
 std::string formatDateTime(const SADateTime& value);
+// The form the embedded instances store, always with milliseconds, so that stored dates
+// compare as texts in the order of time ("… 12:00:00.000" as GETDATE gives it).
+std::string formatStoredDateTime(const SADateTime& value);
 // "YYYY-MM-DD", optionally followed by ' ' or 'T' and "HH:MM[:SS[.fraction]]".
 std::optional<SADateTime> parseDateTime(std::string_view text);
 

@@ -45,7 +45,7 @@ void bindParam(sqlite3_stmt* stmt, int index, const SAValueRead& value) {
       sqlite3_bind_double(stmt, index, value.asDouble());
       break;
     case SA_dtDateTime: {
-      const std::string text = formatDateTime(value.asDateTime());
+      const std::string text = formatStoredDateTime(value.asDateTime());
       sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
       break;
     }

@@ -44,6 +44,39 @@ TEST(OdbcTest, ARefusedConnectionGivesTheRefusedCodeAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
+class OdbcRouteTest : public MachineTest {};
+
+TEST_F(OdbcRouteTest, AServerRoutedOverOdbcIsReachedOnlyOverTcp) {
+  sqlkit::setOdbcRoute({"REMOTE", "127.0.0.1", closedLoopbackPort(), ""});
+  EXPECT_EQ(sqlkit::findOdbcRoute("remote")->driver, "FreeTDS");
+  struct Case {
+    const char16_t* dbString;
+    int native;
+  };
+  const Case cases[] = {
+      {u"tcp:REMOTE@KRV", 10061},
+      {u"REMOTE@KRV", 10061},
+      {u"np:\\\\REMOTE\\pipe\\sql\\query@KRV", sqlkit::kProtocolNotAvailable},
+      {u"lpc:REMOTE@KRV", sqlkit::kProtocolNotAvailable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(toUtf8(c.dbString));
+    SAConnection connection;
+    connection.setClient(SA_SQLServer_Client);
+    try {
+      connection.Connect(c.dbString, u"sa", u"pw");
+      ADD_FAILURE() << "connected";
+    } catch (const SAException& e) {
+      EXPECT_EQ(e.ErrNativeCode(), c.native) << e.what();
+      EXPECT_EQ(toUtf8(e.ErrText()).find("pw"), std::string::npos);
+    }
+    EXPECT_FALSE(connection.isConnected());
+  }
+  sqlkit::removeOdbcRoute("REMOTE");
+  SAConnection connection;
+  EXPECT_THROW(connection.Connect(u"tcp:REMOTE@KRV", u"sa", u"pw", SA_SQLServer_Client), SAException);
+}
+
 TEST(OdbcTest, AttributesAreBracedSoThatNoValueAddsAnAttribute) {
   struct Case {
     const char* value;

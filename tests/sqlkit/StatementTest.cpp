@@ -345,6 +345,14 @@ TEST_F(StatementTest, PlusJoinsTextsAndAddsNumbersAsTheServerDoes) {
             std::vector<std::string>{"4x"});
 }
 
+TEST_F(StatementTest, DatesBoundAsParametersCompareWithDatesTheServerWrote) {
+  run(*connection_, u"INSERT INTO AdminNotifications ([Type], LastUpdateUTC) VALUES (1, GETUTCDATE())");
+  auto select = command(u"SELECT COUNT(*) FROM AdminNotifications WHERE LastUpdateUTC = :at");
+  select->Param(u"at").setAsDateTime() = SADateTime(2026, 1, 15, 12, 0, 0);
+  select->Execute();
+  EXPECT_EQ(column1(*select), std::vector<std::string>{"1"});
+}
+
 TEST_F(StatementTest, GetDateGivesTheMachinesClock) {
   EXPECT_EQ(query(u"SELECT GETUTCDATE()"), std::vector<std::string>{"2026-01-15 12:00:00.000"});
   auto select = command(u"SELECT GETDATE() AS Now");
