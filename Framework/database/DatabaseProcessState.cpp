@@ -1,10 +1,17 @@
 #include "database/DatabaseProcessState.h"
 
+#include "database/PooledConnection.h"
+
 namespace Database {
 
+DatabaseProcessState::~DatabaseProcessState() {
+  for (CPooledConnection* connection : pool) delete connection;
+  delete poolLock.load();
+}
+
 DatabaseProcessState& ProcessState() {
-  static DatabaseProcessState* const state = new DatabaseProcessState;
-  return *state;
+  static DatabaseProcessState state;
+  return state;
 }
 
 }  // namespace Database

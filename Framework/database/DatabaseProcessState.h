@@ -15,13 +15,17 @@ namespace Database {
 class CPooledConnection;
 
 struct DatabaseProcessState {
+  // Closes the connections still pooled and frees the lock, when the library unloads.
+  ~DatabaseProcessState();
+
   std::atomic<std::int32_t> firstConnect{0};
   std::atomic<CCriticalSection*> poolLock{nullptr};
   std::deque<CPooledConnection*> pool;
 };
 
-// The one instance of the process. It is never destroyed: sessions still pooled when
-// the library unloads are left to the end of the process rather than closed there.
+// The one instance of the process, destroyed with the library's other static objects, so
+// that an unloaded library leaves nothing behind that nobody can reach; the sessions
+// still pooled are closed then.
 DatabaseProcessState& ProcessState();
 
 inline bool FirstConnectDone() { return ProcessState().firstConnect.load() != 0; }
