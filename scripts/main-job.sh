@@ -12,6 +12,8 @@ krsetup() { "$bin/krsetup" "$@"; }
 
 krsetup machine init "$machine/machine"
 export KR_MACHINE="$machine/machine"
+# The package has made the product's folders by the time its custom actions run.
+mkdir -p "$machine/machine/drive_c/ProgramData/Tallyvane"
 database='(local)\KRV@Tallyvane'
 computer=$(krsetup reg query 'HKLM\SYSTEM\CurrentControlSet\Control\ComputerName\ComputerName' /v ComputerName |
   awk '$2 == "REG_SZ" { print $3 }')
@@ -61,3 +63,6 @@ krsetup sql run "$database" "SELECT Version, Signature, SignatureHash FROM _DB_S
 
 echo "== the product key"
 krsetup reg query 'HKLM\SOFTWARE\Corvane\Tallyvane' /reg:64
+
+echo "== the product log's database lines"
+grep -a '< Database >' "$machine/machine/drive_c/ProgramData/Tallyvane/Logs/KRLogging.log" || true
