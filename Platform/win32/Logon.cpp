@@ -1,6 +1,7 @@
 #include "win32/Logon.h"
 
 #include <openssl/crypto.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <memory>
@@ -50,7 +51,8 @@ const LogonRight* logonRightOf(DWORD logonType) {
 // Windows 2000 lets only callers holding SeTcbPrivilege, the system alone, log users on.
 bool callerMayLogOnUsers() {
   const auto version = kr::win32::windowsVersion();
-  return !(version.major == 5 && version.minor == 0) || callingThreadIdentity().account == kLocalSystemAccount;
+  return !(version.major == 5 && version.minor == 0) ||
+         strcasecmp(callingThreadIdentity().account.c_str(), kLocalSystemAccount) == 0;
 }
 
 // Why the logon is refused, or ERROR_SUCCESS when it may proceed.

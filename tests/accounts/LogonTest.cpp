@@ -104,7 +104,7 @@ TEST_F(LogonTest, OnWindows2000OnlyTheSystemMayLogUsersOnAndIsRefusedBeforeAnyCh
   useWindowsVersion("5.0");
   EXPECT_EQ(LogonError(u"admin", u"", u"Adm1n!", LOGON32_LOGON_INTERACTIVE), ERROR_PRIVILEGE_NOT_HELD);
   EXPECT_EQ(LogonError(u"admin", u"", u"wrong", LOGON32_LOGON_INTERACTIVE), ERROR_PRIVILEGE_NOT_HELD);
-  testMachine_.machine().setFact("process.account", "NT AUTHORITY\\SYSTEM");
+  testMachine_.machine().setFact("process.account", "nt authority\\system");
   EXPECT_EQ(LogonError(u"admin", u"", u"wrong", LOGON32_LOGON_INTERACTIVE), ERROR_LOGON_FAILURE);
   EXPECT_EQ(LogonError(u"admin", u"", u"Adm1n!", LOGON32_LOGON_INTERACTIVE), ERROR_SUCCESS);
 }
