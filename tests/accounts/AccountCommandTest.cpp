@@ -21,12 +21,12 @@ struct HostRun {
 class AccountCommandTest : public kr::test::MachineTest {
  protected:
   // Runs krsetup on the test machine with the given standard input; output and errors together.
-  HostRun krsetup(const std::string& arguments, const std::string& input = "", const std::string& environment = "") {
+  HostRun krsetup(const std::string& arguments, const std::string& input = "") {
     const fs::path in = scratch_.path() / "in";
     const fs::path out = scratch_.path() / "out";
     std::ofstream(in) << input;
-    const std::string command = environment + " " + std::getenv("KR_BIN_DIR") + "/krsetup " + arguments + " <'" +
-                                in.string() + "' >'" + out.string() + "' 2>&1";
+    const std::string command = std::string(std::getenv("KR_BIN_DIR")) + "/krsetup " + arguments + " <'" + in.string() +
+                                "' >'" + out.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream output(out);
     std::stringstream text;
@@ -77,16 +77,13 @@ TEST_F(AccountCommandTest, AnAccountAddedWithAPasswordLogsOnAndGetsTheServiceRig
 
 TEST_F(AccountCommandTest, TheServiceLogonTestConnectsToTheInstanceAsTheNewAccount) {
   krsetup("account add svc --admin" + onMachine(), std::string(kPassword) + "\n");
-  // The pool keeps idle connections to the end of the process, past the unloading of the
-  // library, which a leak checker in the host would report in place of the output.
-  const std::string noLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
   const std::string test = "run" + onMachine() +
                            " TestServiceLogon KR_SERVICE_ACCOUNT=svc KR_DATABASE_USE_EXPRESS=0 "
                            "'KR_DATABASE_SERVER=(local)\\KRV' ";
-  const auto good = krsetup(test + "'KR_SERVICE_PASSWORD=" + kPassword + "'", "", noLeakCheck);
+  const auto good = krsetup(test + "'KR_SERVICE_PASSWORD=" + kPassword + "'");
   EXPECT_NE(good.output.find("as PC01\\svc\n"), std::string::npos) << good.output;
   EXPECT_NE(good.output.find("KR_LOGIN_ERROR = \"0\""), std::string::npos) << good.output;
-  const auto bad = krsetup(test + "KR_SERVICE_PASSWORD=wrong", "", noLeakCheck);
+  const auto bad = krsetup(test + "KR_SERVICE_PASSWORD=wrong");
   EXPECT_NE(bad.output.find("KR_LOGIN_ERROR = \"1\""), std::string::npos) << bad.output;
   EXPECT_EQ(good.output.find(kPassword), std::string::npos);
   EXPECT_FALSE(machineHolds(kPassword));

@@ -20,7 +20,9 @@ std::string defaultLibraryPath() {
 }  // namespace
 
 ActionLibrary::ActionLibrary(const std::string& path) : path_(path.empty() ? defaultLibraryPath() : path) {
-  handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Kept mapped after dlclose, as a custom-action server keeps the DLL until it exits:
+  // the library's process-wide state (its pool of idle connections) lives to the end.
+  handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle_) throw std::runtime_error(std::string("cannot load the custom-action library: ") + dlerror());
 }
 
