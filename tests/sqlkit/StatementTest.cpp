@@ -223,6 +223,31 @@ TEST_F(StatementTest, ASelectWithoutRowsHasAResultSetAndAnUpdateHasNone) {
   EXPECT_EQ(update->RowsAffected(), 2);
 }
 
+TEST_F(StatementTest, TwoStatementsOfTheSameTextStepThroughTheirRowsApart) {
+  addService(u"SRV1", 1, true, {});
+  addService(u"SRV2", 1, true, {});
+  addService(u"SRV3", 1, true, {});
+  const SAString text = u"SELECT NetBIOSName FROM Services WHERE ServiceID >= :from ORDER BY ServiceID";
+  auto first = command(text);
+  auto second = command(text);
+  first->Param(u"from").setAsLong() = 1;
+  second->Param(u"from").setAsLong() = 2;
+  first->Execute();
+  second->Execute();
+  ASSERT_TRUE(first->FetchNext());
+  EXPECT_EQ(first->Field(1).asString(), u"SRV1");
+  EXPECT_EQ(column1(*second), (std::vector<std::string>{"SRV2", "SRV3"}));
+  EXPECT_EQ(column1(*first), (std::vector<std::string>{"SRV2", "SRV3"}));
+
+  // Executing again starts over, with the parameters as they are now.
+  first->Param(u"from").setAsLong() = 3;
+  first->Execute();
+  EXPECT_EQ(column1(*first), std::vector<std::string>{"SRV3"});
+  second.reset();
+  first->Execute();
+  EXPECT_EQ(column1(*first), std::vector<std::string>{"SRV3"});
+}
+
 TEST_F(StatementTest, MissingFieldsAndParametersThrowTheKitsMessage) {
   auto select = command(u"SELECT ServiceID FROM Services WHERE [Type] = :type");
   EXPECT_THROW(select->Param(u"typo"), SAException);
