@@ -44,11 +44,16 @@ bool isThisComputer(const std::string& server) {
   auto& db = machine::Machine::current().db();
   std::lock_guard lock(db.mutex());
   using machine::registry::Root;
-  const std::string netbios =
-      machine::registry::getString(db, Root::LocalMachine, machine::kComputerNameKey, "ComputerName");
-  const std::string host =
-      machine::registry::getString(db, Root::LocalMachine, machine::kTcpipParametersKey, "Hostname");
-  return strcasecmp(server.c_str(), netbios.c_str()) == 0 || strcasecmp(server.c_str(), host.c_str()) == 0;
+  auto read = [&](const char* key, const char* value) {
+    return machine::registry::getString(db, Root::LocalMachine, key, value);
+  };
+  const std::string netbios = read(machine::kComputerNameKey, "ComputerName");
+  const std::string host = read(machine::kTcpipParametersKey, "Hostname");
+  const std::string domain = read(machine::kTcpipParametersKey, "Domain");
+  const std::string fullName = domain.empty() ? host : host + "." + domain;
+  for (const std::string* name : {&netbios, &host, &fullName})
+    if (!name->empty() && strcasecmp(server.c_str(), name->c_str()) == 0) return true;
+  return false;
 }
 
 // The instance a connection string reaches on this computer, or the client's error.

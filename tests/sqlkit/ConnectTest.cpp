@@ -3,7 +3,9 @@
 #include "SqlKitFixture.h"
 #include "crt/Utf.h"
 #include "machine/Faults.h"
+#include "machine/RegistryStore.h"
 #include "machine/ThreadIdentity.h"
+#include "win32/SystemInfo.h"
 
 namespace kr::test {
 namespace {
@@ -25,6 +27,10 @@ class ConnectTest : public SqlKitTest {
 };
 
 TEST_F(ConnectTest, EveryFormOfConnectionStringReachesTheLocalInstance) {
+  using machine::registry::Root;
+  auto& db = testMachine_.machine().db();
+  machine::registry::setString(db, Root::LocalMachine, machine::kTcpipParametersKey, "Hostname", "pc01host");
+  machine::registry::setString(db, Root::LocalMachine, machine::kTcpipParametersKey, "Domain", "corp.example");
   const char16_t* forms[] = {
       u"np:\\\\PC01\\pipe\\MSSQL$KRV\\sql\\query@KRV",
       u"tcp:PC01\\KRV@KRV",
@@ -35,6 +41,8 @@ TEST_F(ConnectTest, EveryFormOfConnectionStringReachesTheLocalInstance) {
       u"localhost\\KRV,1433@KRV",
       u".\\KRV@KRV",
       u"PC01\\KRV",  // no database: master
+      u"pc01host\\KRV@KRV",
+      u"PC01HOST.corp.example\\KRV@KRV",
   };
   for (const char16_t* form : forms) {
     SCOPED_TRACE(toUtf8(form));
