@@ -23,7 +23,8 @@ class FieldWriter;
 
 enum SAClient_t { SA_Client_NotSpecified = 0, SA_SQLServer_Client = 3 };
 
-enum SACommandType_t { SA_CmdUnknown = 0, SA_CmdSQLStmt = 1 };
+// How setCommandText takes its text: the kit decides, finding the :name parameters.
+enum SACommandType_t { SA_CmdUnknown = 0 };
 
 enum SADataType_t { SA_dtUnknown, SA_dtBool, SA_dtLong, SA_dtDouble, SA_dtDateTime, SA_dtString };
 
