@@ -15,7 +15,6 @@ namespace kr::machine {
 namespace {
 
 constexpr std::string_view kScheme = "pbkdf2-sha256";
-constexpr int kIterations = 100000;
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kHashBytes = 32;
 
@@ -80,11 +79,11 @@ bool parse(std::string_view stored, StoredHash& out) {
 
 }  // namespace
 
-std::string hashPassword(std::string_view password) {
+std::string hashPassword(std::string_view password, int iterations) {
   Bytes salt(kSaltBytes);
   if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) throw StoreError("cannot draw a password salt");
-  const Bytes hash = derive(password, salt, kIterations, kHashBytes);
-  return std::string(kScheme) + "$" + std::to_string(kIterations) + "$" + hex(salt) + "$" + hex(hash);
+  const Bytes hash = derive(password, salt, iterations, kHashBytes);
+  return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + hex(salt) + "$" + hex(hash);
 }
 
 bool passwordMatches(std::string_view stored, std::string_view password) {

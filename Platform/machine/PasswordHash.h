@@ -9,8 +9,13 @@
 
 namespace kr::machine {
 
+// Stretching for account passwords, checked once per logon.
+inline constexpr int kAccountHashIterations = 100000;
+// Stretching for SQL Server login passwords, checked on every fresh connect.
+inline constexpr int kLoginHashIterations = 4096;
+
 // The stored form of a password, with a fresh random salt.
-KRAPI std::string hashPassword(std::string_view password);
+KRAPI std::string hashPassword(std::string_view password, int iterations = kAccountHashIterations);
 // True when password is the one whose stored form is given; false for any other
 // password and for a stored form that cannot be read.
 KRAPI bool passwordMatches(std::string_view stored, std::string_view password);

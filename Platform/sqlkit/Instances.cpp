@@ -5,8 +5,8 @@
 
 #include "machine/Machine.h"
 #include "machine/MachineModule.h"
+#include "machine/PasswordHash.h"
 #include "machine/RegistryStore.h"
-#include "sqlkit/PasswordHash.h"
 #include "sqlkit/ServerClock.h"
 
 namespace kr::sqlkit {
@@ -26,7 +26,7 @@ void createSchema(SqliteDb& db) {
       " mixed_auth INTEGER NOT NULL DEFAULT 1, np_error INTEGER NOT NULL DEFAULT 0,"
       " tcp_error INTEGER NOT NULL DEFAULT 0, lpc_error INTEGER NOT NULL DEFAULT 0, data_folder TEXT NOT NULL);"
       "CREATE TABLE sql_logins(instance TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL COLLATE NOCASE,"
-      " kind INTEGER NOT NULL, salt BLOB, hash BLOB, PRIMARY KEY(instance, name)) WITHOUT ROWID;"
+      " kind INTEGER NOT NULL, password TEXT, PRIMARY KEY(instance, name)) WITHOUT ROWID;"
       "CREATE TABLE sql_odbc_routes(server TEXT PRIMARY KEY COLLATE NOCASE, host TEXT NOT NULL,"
       " port INTEGER NOT NULL, driver TEXT NOT NULL);");
 }
@@ -226,15 +226,12 @@ void addLogin(const std::string& instance, const std::string& name, LoginKind ki
   if (name.empty()) throw std::runtime_error("a login needs a name");
   auto& db = Machine::current().db();
   machine::Transaction tx(db);
-  auto insert =
-      db.prepare("INSERT OR REPLACE INTO sql_logins(instance, name, kind, salt, hash) VALUES(?1, ?2, ?3, ?4, ?5)");
+  auto insert = db.prepare("INSERT OR REPLACE INTO sql_logins(instance, name, kind, password) VALUES(?1, ?2, ?3, ?4)");
   insert.bind(1, instance).bind(2, name).bind(3, static_cast<std::int64_t>(kind));
-  if (kind == LoginKind::SqlServer) {
-    const auto stored = hashPassword(password);
-    insert.bindBlob(4, stored.salt.data(), stored.salt.size()).bindBlob(5, stored.hash.data(), stored.hash.size());
-  } else {
-    insert.bindNull(4).bindNull(5);
-  }
+  if (kind == LoginKind::SqlServer)
+    insert.bind(4, machine::hashPassword(password, machine::kLoginHashIterations));
+  else
+    insert.bindNull(4);
   insert.run();
   tx.commit();
 }
@@ -247,18 +244,18 @@ void dropLogin(const std::string& instance, const std::string& name) {
 }
 
 bool checkSqlLogin(const std::string& instance, const std::string& name, const std::string& password) {
-  PasswordHash stored;
+  std::string stored;
   {
     auto& db = Machine::current().db();
     std::lock_guard lock(db.mutex());
-    auto row = db.prepare("SELECT salt, hash FROM sql_logins WHERE instance = ?1 AND name = ?2 AND kind = ?3")
+    auto row = db.prepare("SELECT password FROM sql_logins WHERE instance = ?1 AND name = ?2 AND kind = ?3")
                    .bind(1, instance)
                    .bind(2, name)
                    .bind(3, static_cast<std::int64_t>(LoginKind::SqlServer));
     if (!row.step()) return false;
-    stored = {row.blob(0), row.blob(1)};
+    stored = row.text(0);
   }
-  return verifyPassword(password, stored);
+  return machine::passwordMatches(stored, password);
 }
 
 bool checkWindowsLogin(const std::string& instance, const std::string& account,

@@ -59,14 +59,13 @@ TEST_F(InstancesTest, LoginsKeepOnlyASaltedHashOfTheirPassword) {
   sqlkit::addLogin("KRV", "a", sqlkit::LoginKind::SqlServer, "Same#Pass");
   sqlkit::addLogin("KRV", "b", sqlkit::LoginKind::SqlServer, "Same#Pass");
   auto& db = testMachine_.machine().db();
-  auto rows = db.prepare("SELECT salt, hash FROM sql_logins WHERE name IN ('a', 'b') ORDER BY name");
+  auto rows = db.prepare("SELECT password FROM sql_logins WHERE name IN ('a', 'b') ORDER BY name");
   ASSERT_TRUE(rows.step());
-  const auto saltA = rows.blob(0), hashA = rows.blob(1);
+  const std::string storedA = rows.text(0);
   ASSERT_TRUE(rows.step());
-  EXPECT_NE(rows.blob(0), saltA);
-  EXPECT_NE(rows.blob(1), hashA);  // the same password hashes differently under another salt
-  const std::string password = "Same#Pass";
-  EXPECT_EQ(std::search(hashA.begin(), hashA.end(), password.begin(), password.end()), hashA.end());
+  EXPECT_NE(rows.text(0), storedA);  // the same password hashes differently under another salt
+  EXPECT_EQ(storedA.rfind("pbkdf2-sha256$", 0), 0u);
+  EXPECT_EQ(storedA.find("Same#Pass"), std::string::npos);
   EXPECT_TRUE(sqlkit::checkSqlLogin("KRV", "A", "Same#Pass"));
   EXPECT_FALSE(sqlkit::checkSqlLogin("KRV", "a", "same#pass"));
   EXPECT_FALSE(sqlkit::checkSqlLogin("OTHER", "a", "Same#Pass"));
