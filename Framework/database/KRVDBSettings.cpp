@@ -65,8 +65,10 @@ bool CKRVDB::LoadConnectionSettings() {
     std::u16string instance;
     std::int32_t thisComputer = 0;
     SplitSqlServerName(serverName, server, instance, thisComputer);
+    // The instance is stored also when empty: an earlier, incomplete load may have left
+    // another server's instance in the cache.
     StoreCachedText(cache.server, server);
-    if (!instance.empty()) StoreCachedText(cache.instance, instance);
+    StoreCachedText(cache.instance, instance);
     cache.preferredProtocol.exchange(ChooseProtocol(thisComputer != 0, preferred));
     StoreCachedText(cache.database, database);
     SetServer(server.c_str(), instance.c_str(), database.c_str(), static_cast<std::int32_t>(failover),

@@ -153,6 +153,27 @@ TEST_F(ConnectionSettingsTest, ASqlLoginWithoutUserNameReportsBothAndKeepsNoLogi
   EXPECT_EQ(SettingsCache().user.load(), nullptr);
 }
 
+// A load that failed on the password has cached its server; the complete load after it
+// names a server without an instance, and the cache must not keep the earlier one's.
+TEST_F(ConnectionSettingsTest, AServerWithoutInstanceDropsTheInstanceOfAnEarlierLoad) {
+  useSqlLogin("kruser", "Pa55word");
+  const std::string stored =
+      registry::getString(testMachine_.machine().db(), registry::Root::LocalMachine, kr::test::kProductKey, "Password");
+  setText("Password", "00");
+  {
+    CKRVDB failed;
+    EXPECT_EQ(cached(SettingsCache().instance), "krv");
+  }
+  setText("Password", stored);
+  setText("Server", "dbhost");
+  {
+    CKRVDB complete;
+    EXPECT_TRUE(complete.LoadConnectionSettings());
+  }
+  EXPECT_EQ(cached(SettingsCache().server), "dbhost");
+  EXPECT_EQ(cached(SettingsCache().instance), "");
+}
+
 TEST_F(ConnectionSettingsTest, ALaterObjectOfTheProcessUsesTheCacheNotTheRegistry) {
   useSqlLogin("kruser", "Pa55word");
   {
