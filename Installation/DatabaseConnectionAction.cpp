@@ -28,8 +28,8 @@ bool ReadSqlLogin(MSIHANDLE install, ConnectionSettings& settings) {
   const WipeOnExit wipeBuffer(password, sizeof password);
   if (ReadPropertyInto(install, u"KR_USER", settings.userName) != ERROR_SUCCESS) return false;
   if (ReadPropertyInto(install, u"KR_PASSWORD", password) != ERROR_SUCCESS) return false;
-  const std::u16string plain(password);
-  const WipeOnExit wipeCopy(const_cast<char16_t*>(plain.data()), plain.size() * sizeof(char16_t));
+  std::u16string plain(password);
+  const WipeOnExit wipeCopy(plain.data(), plain.size() * sizeof(char16_t));
   return ProtectString(plain, settings.userName, settings.protectedPassword);
 }
 

@@ -48,11 +48,17 @@ bool UnprotectString(const std::u16string& protectedText, LPCWSTR userName, std:
   DATA_BLOB opened{};
   if (!CryptUnprotectData(&sealed, nullptr, &entropyBlob, nullptr, nullptr, CRYPTPROTECT_LOCAL_MACHINE, &opened))
     return false;
-  std::u16string text(opened.cbData / sizeof(char16_t), u'\0');
-  for (std::size_t i = 0; i < text.size(); ++i)
-    text[i] = static_cast<char16_t>(opened.pbData[2 * i] | opened.pbData[2 * i + 1] << 8);
+  // The text ends at its first zero character; nothing after it is copied, and the room
+  // is taken at once so that no partial copy is left behind in freed memory.
+  std::u16string text;
+  text.reserve(opened.cbData / sizeof(char16_t));
+  for (std::size_t i = 0; i + 1 < opened.cbData; i += 2) {
+    const auto unit = static_cast<char16_t>(opened.pbData[i] | opened.pbData[i + 1] << 8);
+    if (unit == u'\0') break;
+    text += unit;
+  }
   ReleaseBlob(opened);
-  text.resize(std::char_traits<char16_t>::length(text.c_str()));
-  plainText = std::move(text);
+  plainText.swap(text);
+  OPENSSL_cleanse(text.data(), text.size() * sizeof(char16_t));
   return true;
 }

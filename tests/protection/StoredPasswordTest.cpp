@@ -85,6 +85,30 @@ TEST_F(StoredPasswordTest, APasswordComesBackCutAtAZeroCharacter) {
   EXPECT_EQ(plain, u"ab");
 }
 
+// Blobs sealed by other writers need not hold whole UTF-16 text.
+TEST_F(StoredPasswordTest, TheOpenedBytesAreReadAsUtf16UpToAZeroOrTheEnd) {
+  struct Case {
+    std::vector<BYTE> data;
+    std::u16string plain;
+  };
+  const std::vector<Case> cases = {
+      {{'a', 0, 'b', 0, 'c'}, u"ab"}, {{'a', 0x01, 'b', 0}, u"\u0161b"}, {{0, 0, 'b', 0}, u""}, {{'a'}, u""}};
+  const std::u16string entropy = PasswordEntropy(u"sa");
+  for (const auto& c : cases) {
+    std::vector<BYTE> data = c.data;
+    DATA_BLOB in{static_cast<DWORD>(data.size()), data.data()};
+    DATA_BLOB extra{static_cast<DWORD>(entropy.size() * 2),
+                    reinterpret_cast<BYTE*>(const_cast<char16_t*>(entropy.data()))};
+    DATA_BLOB out{};
+    ASSERT_TRUE(CryptProtectData(&in, nullptr, &extra, nullptr, nullptr, CRYPTPROTECT_LOCAL_MACHINE, &out));
+    const std::u16string stored = HexEncode(out.pbData, static_cast<int>(out.cbData));
+    LocalFree(out.pbData);
+    std::u16string plain = u"before";
+    ASSERT_TRUE(UnprotectString(stored, u"sa", plain));
+    EXPECT_EQ(plain, c.plain) << data.size() << " bytes";
+  }
+}
+
 TEST_F(StoredPasswordTest, TheEntropyIsTheTemplateAroundTheUserNameAsItStands) {
   struct Case {
     const char16_t* user;
