@@ -1,4 +1,5 @@
 #include <cstring>
+#include <vector>
 
 #include "crt/Utf.h"
 #include "crt/WideString.h"
@@ -40,9 +41,11 @@ extern "C" BOOL WINAPI LookupAccountNameW(LPCWSTR systemName, LPCWSTR accountNam
       SetLastError(ERROR_NONE_MAPPED);
       return FALSE;
     }
-    const auto sidBytes = kr::win32::sidFromText(account->sid);
+    // A stored SID that is no SID (a hand-edited machine) fails the lookup like any
+    // other fault of the account database.
+    const std::vector<BYTE> sidBytes = kr::win32::sidFromText(account->sid).value();
     const std::u16string domain = kr::fromUtf8(accounts::domainName(db, account->scope));
-    const auto sidNeeded = static_cast<DWORD>(sidBytes->size());
+    const auto sidNeeded = static_cast<DWORD>(sidBytes.size());
     const auto domainNeeded = static_cast<DWORD>(domain.size() + 1);
     // Too small a buffer reports both sizes needed: bytes for the SID, characters with
     // the terminating zero for the domain.
@@ -52,7 +55,7 @@ extern "C" BOOL WINAPI LookupAccountNameW(LPCWSTR systemName, LPCWSTR accountNam
       SetLastError(ERROR_INSUFFICIENT_BUFFER);
       return FALSE;
     }
-    std::memcpy(sid, sidBytes->data(), sidNeeded);
+    std::memcpy(sid, sidBytes.data(), sidNeeded);
     std::memcpy(referencedDomainName, domain.c_str(), domainNeeded * sizeof(WCHAR));
     *sidSize = sidNeeded;
     *referencedDomainNameSize = domainNeeded - 1;

@@ -83,6 +83,14 @@ TEST_F(AccountLookupTest, NamesItCannotMapAreReportedAsSuch) {
   EXPECT_EQ(GetLastError(), RPC_S_SERVER_UNAVAILABLE);
 }
 
+TEST_F(AccountLookupTest, AStoredSidThatIsNoSidFailsTheLookup) {
+  testMachine_.machine().db().exec(
+      "INSERT INTO accounts(sid, scope, name, kind, enabled) VALUES('S-1-garbage', 'local', 'odd', 1, 1)");
+  EXPECT_FALSE(LookUp(u"odd").found);
+  EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+  EXPECT_EQ(LookUp(u"alice").sid, aliceSid_);
+}
+
 TEST_F(AccountLookupTest, TooSmallBuffersGetBothSizesNeeded) {
   const struct {
     DWORD sidSize;

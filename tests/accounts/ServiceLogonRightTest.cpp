@@ -51,6 +51,7 @@ TEST_F(ServiceLogonRightTest, EachFailureWritesItsStepAndTheSystemsMessage) {
       {"LSA out of resources", u".\\svc",
        "AddUserRightToAccount error!\nInsufficient system resources exist to complete the requested service.\r\n"},
       {"LSA odd status", u".\\svc", "AddUserRightToAccount error!\n"},
+      {"unreadable SID", u".\\odd", "GetAccountSid error!\nA device attached to the system is not functioning.\r\n"},
   };
   for (const auto& c : cases) {
     kr::test::TestMachine machine;
@@ -60,6 +61,9 @@ TEST_F(ServiceLogonRightTest, EachFailureWritesItsStepAndTheSystemsMessage) {
     if (setup == "German user") machine.machine().setFact("locale.language", "1031");
     if (setup == "LSA out of resources") kr::machine::armFault("LsaAddAccountRights", STATUS_INSUFFICIENT_RESOURCES);
     if (setup == "LSA odd status") kr::machine::armFault("LsaAddAccountRights", 0xC0001234);
+    if (setup == "unreadable SID")
+      machine.machine().db().exec(
+          "INSERT INTO accounts(sid, scope, name, kind, enabled) VALUES('S-1-garbage', 'local', 'odd', 1, 1)");
     EXPECT_EQ(Grant(c.account), std::make_pair(false, c.output)) << setup;
     EXPECT_TRUE(
         accounts::rightsOf(machine.machine().db(), accounts::resolve(machine.machine().db(), "svc")->sid).empty());
