@@ -95,6 +95,9 @@ TEST_F(TestServiceLogonTest, TheSqlServerBranchConnectsWithTheGivenLogin) {
       {SqlLogin(u"kruser", u""), u"1"},
       {SqlLogin(u"", u"Secret#1"), u"1"},
       {SqlLogin(u"kruser", std::u16string(260, u'x').c_str()), u"1"},
+      // A target that does not fit its buffer is used as far as it was read.
+      {SqlLogin(u"kruser", u"Secret#1", {{u"KR_DATABASE_SERVER", u"(local)\\KRV" + std::u16string(300, u'x')}}), u"3"},
+      {SqlLogin(u"kruser", u"Secret#1", {{u"KR_DATABASE_CATALOG", std::u16string(300, u'K')}}), u"3"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(loginError(c.properties), c.loginError) << kr::toUtf8(c.properties.at(u"KR_USER"));
@@ -130,6 +133,9 @@ TEST_F(TestServiceLogonTest, OnlyAnExistingSqlServerIsTestedAndItSeesTheServiceA
       {ServiceAccount(u".\\svcadmin", u"Adm1n!",
                       {{u"KR_DATABASE_USE_EXPRESS", u"0"}, {u"KR_DATABASE_SERVER", u"(local)\\NOSUCH"}}),
        u"3"},
+      {ServiceAccount(u".\\svcadmin", u"Adm1n!",
+                      {{u"KR_DATABASE_USE_EXPRESS", u"0"}, {u"KR_DATABASE_CATALOG", std::u16string(300, u'K')}}),
+       u"3"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(loginError(c.properties), c.loginError) << kr::toUtf8(c.properties.at(u"KR_SERVICE_ACCOUNT"));
@@ -139,7 +145,10 @@ TEST_F(TestServiceLogonTest, AnInstanceThatRefusesTheServiceAccountGivesThree) {
   allowOnlyWindowsLogins({"PC01\\someoneelse"});
   EXPECT_EQ(loginError(ServiceAccount(u".\\svcadmin", u"Adm1n!", {{u"KR_DATABASE_USE_EXPRESS", u"0"}})), u"3");
   // Without an existing SQL Server no connect is tried, so the refusal does not show.
-  for (const char16_t* useExpress : {u"1", u"", u"00", u" 0", u"0 "})
+  // A value cut to its buffer is not the "0" it begins with.
+  for (const std::u16string& useExpress :
+       {std::u16string(u"1"), std::u16string(), std::u16string(u"00"), std::u16string(u" 0"), std::u16string(u"0 "),
+        u"0" + std::u16string(300, u' ')})
     EXPECT_EQ(loginError(ServiceAccount(u".\\svcadmin", u"Adm1n!", {{u"KR_DATABASE_USE_EXPRESS", useExpress}})), u"0")
         << kr::toUtf8(useExpress);
   EXPECT_EQ(loginError(ServiceAccount(u".\\svcadmin", u"Adm1n!")), u"0");
