@@ -76,13 +76,14 @@ void CSQLDB::ReleaseConnection() {
   ReleasePooledConnection(&connection_);
 }
 
-// A held connection belongs to the old login: it is given back (an open one may stay
-// pooled for that login) and an open one is replaced at once by one for the new login.
+// An open connection belongs to the old login: it is given back (it may stay pooled for
+// that login) and replaced at once by one for the new login. A connection held but not
+// yet opened, and the statement on it, stay: the next connect attempt swaps it for one
+// of the new login.
 void CSQLDB::ReconnectWithNewLogin() {
-  if (!connection_) return;
-  const bool wasOpen = connection_->isConnected();
+  if (!HoldsOpenConnection()) return;
   ReleaseConnection();
-  if (wasOpen) Connect();
+  Connect();
 }
 
 ConnectionOwner CSQLDB::Owner() const {

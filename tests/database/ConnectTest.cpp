@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "DatabaseFixture.h"
@@ -101,6 +103,46 @@ TEST_F(ConnectTest, SetCredentialsOnAConnectedObjectLogsInAgainWithTheNewLogin) 
   EXPECT_TRUE(db.Connect());
   EXPECT_EQ(db.connectedCalls, 2);
 }
+
+struct LoginSwitchCase {
+  const char* name;
+  std::function<std::unique_ptr<RecordingDB>()> make;
+  std::function<void(RecordingDB&)> switchLogin;
+  friend void PrintTo(const LoginSwitchCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LoginSwitchTest : public ConnectTest, public ::testing::WithParamInterface<LoginSwitchCase> {};
+
+// The statement is made, and a connection taken, before anything connects; only the new
+// login can open the database.
+TEST_P(LoginSwitchTest, ABoundStatementSurvivesALoginSwitchBeforeTheConnect) {
+  sqlkit::addLogin("KRV", "kruser", sqlkit::LoginKind::SqlServer, "Secret1");
+  const auto db = GetParam().make();
+  ASSERT_TRUE(db->SetQuery(u"SELECT :n AS n"));
+  ASSERT_TRUE(db->BindLong(u"n", 7, false));
+  GetParam().switchLogin(*db);
+  ASSERT_TRUE(db->Execute());
+  ASSERT_TRUE(db->FetchNext());
+  EXPECT_EQ(db->GetFieldLong(u"n"), 7);
+  EXPECT_TRUE(db->errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Logins, LoginSwitchTest,
+                         ::testing::Values(LoginSwitchCase{
+                                               "WindowsToSqlLogin",
+                                               [] {
+                                                 sqlkit::dropLogin("KRV", "BUILTIN\\Administrators");
+                                                 return std::make_unique<RecordingDB>(kServer, kInstance, kDatabase,
+                                                                                      ConnectionProtocolNamedPipes);
+                                               },
+                                               [](RecordingDB& db) { db.SetCredentials(u"kruser", u"Secret1"); }},
+                                           LoginSwitchCase{"SqlToWindowsLogin",
+                                                           [] {
+                                                             return std::make_unique<RecordingDB>(
+                                                                 kServer, kInstance, kDatabase, u"kruser", u"Wrong");
+                                                           },
+                                                           [](RecordingDB& db) { db.SetTrusted(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectTest, EmptySettingsKeepTheStoredOnes) {
   auto db = Trusted();
