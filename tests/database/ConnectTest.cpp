@@ -56,12 +56,16 @@ TEST_P(FallbackTest, StoredProtocolFirstThenNamedPipesTcpAndUnspecified) {
 
 INSTANTIATE_TEST_SUITE_P(
     StoredProtocols, FallbackTest,
-    ::testing::Values(FallbackCase{ConnectionProtocolNamedPipes,
-                                   {kNamedPipesRefused, kNamedPipesRefused, kTcpRefused, kUnspecifiedRefused}},
-                      FallbackCase{ConnectionProtocolTcpIp,
-                                   {kTcpRefused, kNamedPipesRefused, kTcpRefused, kUnspecifiedRefused}},
-                      FallbackCase{ConnectionProtocolSharedMemory,
-                                   {kSharedMemoryRefused, kNamedPipesRefused, kTcpRefused, kUnspecifiedRefused}}));
+    ::testing::Values(
+        FallbackCase{ConnectionProtocolNamedPipes,
+                     {kNamedPipesRefused, kNamedPipesRefused, kTcpRefused, kUnspecifiedRefused}},
+        FallbackCase{ConnectionProtocolTcpIp, {kTcpRefused, kNamedPipesRefused, kTcpRefused, kUnspecifiedRefused}},
+        FallbackCase{ConnectionProtocolSharedMemory,
+                     {kSharedMemoryRefused, kNamedPipesRefused, kTcpRefused, kUnspecifiedRefused}},
+        FallbackCase{ConnectionProtocolUnspecified,
+                     {kUnspecifiedRefused, kNamedPipesRefused, kTcpRefused, kUnspecifiedRefused}},
+        // No stored protocol: the fallback list alone.
+        FallbackCase{static_cast<ConnectionProtocol>(0), {kNamedPipesRefused, kTcpRefused, kUnspecifiedRefused}}));
 
 TEST_F(ConnectTest, TheProtocolThatConnectsBecomesTheObjectsProtocol) {
   Refuse("sql.connect.np", kNamedPipesRefused);
@@ -82,6 +86,17 @@ TEST_F(ConnectTest, ConnectOnAnOpenConnectionDoesNothingMore) {
   EXPECT_EQ(db.connectedCalls, 1);
   EXPECT_EQ(db.GetProtocol(), ConnectionProtocolSharedMemory);
   EXPECT_TRUE(db.errors.empty());
+}
+
+TEST_F(ConnectTest, AConnectClearsOnlyTheLastNativeError) {
+  auto db = Trusted();
+  ASSERT_TRUE(db.SetQuery(u"SELECT Missing FROM NoSuchTable"));
+  ASSERT_FALSE(db.Execute());
+  ASSERT_NE(db.GetLastNativeError(), 0);
+  const std::u16string failure = db.GetLastErrorText();
+  EXPECT_TRUE(db.Connect());
+  EXPECT_EQ(db.GetLastNativeError(), 0);
+  EXPECT_EQ(db.GetLastErrorText(), failure);
 }
 
 TEST_F(ConnectTest, WindowsLoginPassesNoUserOrPassword) {

@@ -92,6 +92,52 @@ INSTANTIATE_TEST_SUITE_P(Ages, ConnectionAgeTest,
                          ::testing::Values(AgeCase{0, true}, AgeCase{15000, true}, AgeCase{15001, false},
                                            AgeCase{60000, false}));
 
+struct UseCase {
+  const char* name;
+  std::function<void(RecordingDB&)> use;  // what the object does after its connect
+  bool pooled;
+  friend void PrintTo(const UseCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ConnectionUseTest : public ConnectionPoolTest, public ::testing::WithParamInterface<UseCase> {};
+
+// A connect and each new statement stamp the connection; nothing else does.
+TEST_P(ConnectionUseTest, TheObjectStampsItsConnectionWhenItOpensItOrMakesAStatement) {
+  CompleteFirstConnect();
+  {
+    auto db = Trusted();
+    ASSERT_TRUE(db.Connect());
+    GetParam().use(db);
+    EXPECT_TRUE(db.errors.empty());
+  }
+  EXPECT_EQ(ServedFromPool(Trusted()), GetParam().pooled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uses, ConnectionUseTest,
+                         ::testing::Values(UseCase{"NewStatementAfterTenSeconds",
+                                                   [](RecordingDB& db) {
+                                                     Sleep(10000);
+                                                     ASSERT_TRUE(db.SetQuery(u"SELECT 1"));
+                                                     Sleep(10000);
+                                                   },
+                                                   true},
+                                           UseCase{"StatementRunTenSecondsAfterItWasMade",
+                                                   [](RecordingDB& db) {
+                                                     ASSERT_TRUE(db.SetQuery(u"SELECT 1"));
+                                                     Sleep(10000);
+                                                     ASSERT_TRUE(db.Execute());
+                                                     ASSERT_TRUE(db.FetchNext());
+                                                     Sleep(6000);
+                                                   },
+                                                   false},
+                                           UseCase{"ConnectOnTheOpenConnection",
+                                                   [](RecordingDB& db) {
+                                                     Sleep(16000);
+                                                     ASSERT_TRUE(db.Connect());
+                                                   },
+                                                   false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ConnectionPoolTest, AStampJustBeforeTheTickCountWrapsStillCountsAsRecent) {
   CompleteFirstConnect();
   Sleep(0xFFFFFFFFu - GetTickCount() - 4000);
