@@ -91,6 +91,20 @@ TEST_F(ConnectionSettingsTest, EachMissingRequiredValueIsLoggedAndFailsTheLoad) 
   }
 }
 
+// The load goes on after a missing value, so one load reports every value it misses.
+TEST_F(ConnectionSettingsTest, OneLoadReportsEveryMissingValue) {
+  removeValue("Server");
+  removeValue("IsTrusted");
+  setNumber("EnableMultiSubnetFailover", 7);
+  CKRVDB database;
+  EXPECT_EQ(logCount("Could not automatically load DB Server to connect to (0)"), 1);
+  EXPECT_EQ(logCount("Could not automatically load Database to connect to (0)"), 0);
+  EXPECT_EQ(logCount("Could not automatically determine authentication type to use (0)"), 1);
+  EXPECT_EQ(kr::toUtf8(database.GetLastErrorText()), "Could not automatically determine authentication type to use");
+  EXPECT_EQ(SettingsCache().server.load(), nullptr);
+  EXPECT_EQ(SettingsCache().multiSubnetFailover.load(), 1);
+}
+
 TEST_F(ConnectionSettingsTest, AnEmptyOrOverlongTextCountsAsMissing) {
   for (const std::string& server : {std::string(), std::string(2048, 's')}) {
     setText("Server", server);
