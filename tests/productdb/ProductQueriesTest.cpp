@@ -51,12 +51,17 @@ TEST_F(ProductQueriesTest, ConditionBitsAreSetAndClearedInsideTheRow) {
     std::int32_t bits;
     bool remove;
     std::int64_t after;
+    std::int64_t setMeanwhile = 0;  // by another program, just before the call
   };
   const std::vector<Case> cases = {
-      {id, 8, false, 0x508}, {id, 0x500, true, 0x8}, {id, 8, false, 0x8}, {id, 0x10, true, 0x8}, {0, 0xFF, false, 0x8},
+      {id, 8, false, 0x508}, {id, 0x500, true, 0x8},        {id, 8, false, 0x8},           {id, 0x10, true, 0x8},
+      {0, 0xFF, false, 0x8}, {id, 0x10, false, 0x58, 0x40}, {id, 0x8, true, 0x250, 0x200}, {id, 0x250, true, 0x0},
   };
   CKRVDB database;
   for (const auto& c : cases) {
+    if (c.setMeanwhile)
+      exec("UPDATE Services SET ConditionBits = ConditionBits | " + std::to_string(c.setMeanwhile) +
+           " WHERE ServiceID = " + std::to_string(id));
     EXPECT_TRUE(database.SetServiceConditionBits(c.serviceId, c.bits, c.remove));
     EXPECT_EQ(conditionBits(id), c.after) << c.bits << (c.remove ? " cleared" : " set");
   }
