@@ -212,6 +212,12 @@ std::optional<Account> resolve(SqliteDb& db, std::optional<std::string_view> dom
   return dnsDomain(db).empty() ? std::nullopt : findInScope(db, Scope::Domain, name);
 }
 
+bool namesThisComputer(SqliteDb& db, std::string_view systemName) {
+  if (systemName.empty()) return true;
+  if (systemName.rfind("\\\\", 0) == 0) systemName.remove_prefix(2);
+  return sameText(systemName, domainName(db, Scope::Local));
+}
+
 std::optional<Account> findBySid(SqliteDb& db, const std::string& sid) {
   std::lock_guard lock(db.mutex());
   auto row = db.prepare(std::string(kSelectAccount) + "WHERE sid = ?1").bind(1, sid);

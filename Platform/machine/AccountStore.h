@@ -55,6 +55,9 @@ KRAPI std::optional<Account> resolve(SqliteDb& db, std::string_view text);
 // The same with the domain apart; no domain (or an empty one) is a bare name.
 KRAPI std::optional<Account> resolve(SqliteDb& db, std::optional<std::string_view> domain, std::string_view name);
 KRAPI std::optional<Account> findBySid(SqliteDb& db, const std::string& sid);
+// True when a system name given to an account or policy call means this computer: an
+// empty name, or its NetBIOS name with or without the leading "\\".
+KRAPI bool namesThisComputer(SqliteDb& db, std::string_view systemName);
 KRAPI std::vector<Account> allAccounts(SqliteDb& db);
 // "DOMAIN\name" of a principal.
 KRAPI std::string qualifiedName(SqliteDb& db, const Account& account);

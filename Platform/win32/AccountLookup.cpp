@@ -2,26 +2,12 @@
 #include <vector>
 
 #include "crt/Utf.h"
-#include "crt/WideString.h"
 #include "machine/AccountStore.h"
 #include "machine/Machine.h"
 #include "win32/Security.h"
 #include "win32/SidText.h"
-#include "win32/SystemInfo.h"
 
-namespace {
-
-using namespace kr::machine;
-
-// Only this computer answers: no system name, an empty one or its own NetBIOS name.
-bool isThisComputer(LPCWSTR systemName, SqliteDb& db) {
-  if (!systemName || !*systemName) return true;
-  std::u16string name(systemName);
-  if (name.rfind(u"\\\\", 0) == 0) name.erase(0, 2);
-  return kr::equalsIgnoreCaseAZ(name, kr::fromUtf8(accounts::domainName(db, accounts::Scope::Local)));
-}
-
-}  // namespace
+namespace accounts = kr::machine::accounts;
 
 extern "C" BOOL WINAPI LookupAccountNameW(LPCWSTR systemName, LPCWSTR accountName, PSID sid, LPDWORD sidSize,
                                           LPWSTR referencedDomainName, LPDWORD referencedDomainNameSize,
@@ -31,8 +17,8 @@ extern "C" BOOL WINAPI LookupAccountNameW(LPCWSTR systemName, LPCWSTR accountNam
     return FALSE;
   }
   try {
-    auto& db = Machine::current().db();
-    if (!isThisComputer(systemName, db)) {
+    auto& db = kr::machine::Machine::current().db();
+    if (systemName && !accounts::namesThisComputer(db, kr::toUtf8(systemName))) {
       SetLastError(RPC_S_SERVER_UNAVAILABLE);
       return FALSE;
     }

@@ -4,7 +4,6 @@
 #include <unordered_map>
 
 #include "crt/Utf.h"
-#include "crt/WideString.h"
 #include "machine/AccountStore.h"
 #include "machine/Faults.h"
 #include "machine/Journal.h"
@@ -40,14 +39,6 @@ std::u16string textOf(const LSA_UNICODE_STRING& text) {
   return text.Buffer ? std::u16string(text.Buffer, text.Length / sizeof(WCHAR)) : std::u16string();
 }
 
-bool namesThisComputer(const PLSA_UNICODE_STRING systemName) {
-  if (!systemName || systemName->Length == 0) return true;
-  std::u16string name = textOf(*systemName);
-  if (name.rfind(u"\\\\", 0) == 0) name.erase(0, 2);
-  return kr::equalsIgnoreCaseAZ(name,
-                                kr::fromUtf8(accounts::domainName(Machine::current().db(), accounts::Scope::Local)));
-}
-
 std::optional<std::string> sidText(PSID sid) {
   if (!sid) return std::nullopt;
   const auto* header = static_cast<const SID*>(sid);
@@ -79,7 +70,8 @@ NTSTATUS WINAPI LsaOpenPolicy(PLSA_UNICODE_STRING systemName, PLSA_OBJECT_ATTRIB
   if (!objectAttributes || !policyHandle) return STATUS_INVALID_PARAMETER;
   try {
     if (auto status = takeFault("LsaOpenPolicy")) return static_cast<NTSTATUS>(*status);
-    if (!namesThisComputer(systemName)) return RPC_NT_SERVER_UNAVAILABLE;
+    if (systemName && !accounts::namesThisComputer(Machine::current().db(), kr::toUtf8(textOf(*systemName))))
+      return RPC_NT_SERVER_UNAVAILABLE;
     if ((desiredAccess & POLICY_CREATE_ACCOUNT) && !IsUserAnAdmin()) return STATUS_ACCESS_DENIED;
     auto& handles = policies();
     std::lock_guard lock(handles.mutex);
