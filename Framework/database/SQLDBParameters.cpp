@@ -25,8 +25,10 @@ bool CSQLDB::BindBool(LPCWSTR name, std::int32_t value) {
 }
 
 // The time is bound as its local calendar time, without a fraction or a time zone. A time
-// that cannot be broken down into local time is refused rather than bound as garbage.
+// that cannot be broken down into local time is refused rather than bound as garbage,
+// once the open statement has had its say.
 bool CSQLDB::BindDateTime(LPCWSTR name, CTime time) {
+  if (!CheckQueryClosed()) return false;
   struct tm fields {};
   if (!time.GetLocalTm(&fields)) {
     ReportFailure(u"Date-time parameter could not be converted to local time");

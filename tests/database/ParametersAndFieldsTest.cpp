@@ -4,6 +4,7 @@
 
 #include "DatabaseFixture.h"
 #include "crt/Time.h"
+#include "sqlkit/Instances.h"
 
 namespace kr::test {
 namespace {
@@ -73,6 +74,26 @@ TEST_F(ParametersTest, DateTimeIsBoundAsLocalCalendarTime) {
   EXPECT_EQ(value.GetSecond(), 15);
   EXPECT_EQ(value.Fraction(), 0u);
   EXPECT_EQ(value.Timezone(), u"");
+}
+
+TEST_F(ParametersTest, ATimeTheRunTimeCannotBreakDownIsRefused) {
+  for (const CTime time : {CTime(-1), CTime(32535216000)}) {
+    const auto before = db_.errors.size();
+    EXPECT_FALSE(db_.BindDateTime(u"added", time)) << time.GetTime();
+    ASSERT_EQ(db_.errors.size(), before + 1) << time.GetTime();
+    EXPECT_EQ(db_.errors.back().text, u"Date-time parameter could not be converted to local time");
+  }
+  EXPECT_TRUE(Param(u"added").isNull());
+}
+
+TEST_F(ParametersTest, AnOpenStatementIsRefusedBeforeTheTimeIsLookedAt) {
+  sqlkit::addLogin("KRV", "kruser", sqlkit::LoginKind::SqlServer, "Secret1");
+  RecordingDB db(kServer, kInstance, kDatabase, u"kruser", u"Secret1");
+  ASSERT_TRUE(db.SetQuery(u"SELECT 1 AS one"));
+  ASSERT_TRUE(db.Execute());
+  EXPECT_FALSE(db.BindDateTime(u"added", CTime(-1)));
+  ASSERT_EQ(db.errors.size(), 1u);
+  EXPECT_EQ(db.errors[0].text.rfind(u"New query could not be executed while existing query  is still open", 0), 0u);
 }
 
 TEST_F(ParametersTest, AnUnknownParameterIsReported) {
