@@ -16,6 +16,17 @@ SAString numberText(double value) {
   return kr::fromUtf8(buffer);
 }
 
+// A number read as a 32-bit integer: the fraction is cut off and a value beyond the range
+// saturates, as text does when it is parsed; NaN gives 0.
+std::int32_t saturatedLong(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
+  if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(std::trunc(value));
+}
+
 }  // namespace
 
 SAString SAValueRead::asString() const {
@@ -42,7 +53,7 @@ std::int32_t SAValueRead::asLong() const {
     case SA_dtLong:
       return long_;
     case SA_dtDouble:
-      return static_cast<std::int32_t>(std::trunc(double_));
+      return saturatedLong(double_);
     case SA_dtDateTime:
       return static_cast<std::int32_t>(static_cast<double>(dateTime_));
     default:

@@ -103,6 +103,24 @@ TEST(ParamTest, ConversionsBetweenTypesFollowTheKitsTextForms) {
   EXPECT_EQ(real.asString(), u"-2.75");
 }
 
+TEST(ParamTest, ANumberBeyondThirtyTwoBitsSaturatesAsLong) {
+  struct Case {
+    double value;
+    std::int32_t asLong;
+  };
+  const Case cases[] = {
+      {5000000000.0, 2147483647}, {-5000000000.0, -2147483647 - 1},
+      {2147483647.5, 2147483647}, {-2147483648.0, -2147483647 - 1},
+      {std::nan(""), 0},          {HUGE_VAL, 2147483647},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    SAParam param(u"p");
+    param.setAsDouble() = c.value;
+    EXPECT_EQ(param.asLong(), c.asLong);
+  }
+}
+
 TEST(ExceptionTest, ErrTextPutsEachNestedMessageOnItsOwnLine) {
   const SAException error(-2147467259, u"outer", {u"inner one", u"inner two"});
   EXPECT_EQ(error.ErrNativeCode(), -2147467259);
