@@ -29,11 +29,6 @@ void SACommand::parseParameters() {
   for (const auto& name : kr::sqlkit::parameterNames(text_)) params_.emplace_back(name);
 }
 
-SAParam& SACommand::Param(int number) {
-  if (number < 1 || number > ParamCount()) throw kr::sqlkit::kitError(u"The command has no parameter of this number.");
-  return params_[number - 1];
-}
-
 SAParam& SACommand::Param(const SAString& name) {
   for (auto& param : params_)
     if (kr::equalsIgnoreCaseAZ(param.Name(), name)) return param;
@@ -73,5 +68,3 @@ void SACommand::Close() {
   cursor_.reset();
   fields_.clear();
 }
-
-bool SACommand::isOpened() const { return cursor_ != nullptr; }

@@ -74,7 +74,6 @@ class KRAPI SAException : public std::exception {
   const SAString& ErrMessage() const { return message_; }
   // The message, then each nested message on a new line.
   SAString ErrText() const;
-  const std::vector<SAString>& NestedMessages() const { return nested_; }
 
  private:
   int nativeCode_;
@@ -194,7 +193,6 @@ class KRAPI SACommand {
 
   // The parameters the text names, in order of first appearance.
   int ParamCount() const { return static_cast<int>(params_.size()); }
-  SAParam& Param(int number);  // 1-based
   SAParam& Param(const SAString& name);
 
   // Prepares, binds and runs; throws SAException on any error.
@@ -212,7 +210,6 @@ class KRAPI SACommand {
 
   // Closes the result set; the text and the parameters stay.
   void Close();
-  bool isOpened() const;
 
  private:
   friend class SAConnection;
