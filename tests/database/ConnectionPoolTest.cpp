@@ -28,14 +28,6 @@ class ConnectionPoolTest : public DatabaseTest {
     if (!connection->isConnected()) connection->Connect(kNamedPipesString, user, password, SA_SQLServer_Client);
     return connection;
   }
-  // Whether the next acquire for the requester is served from the pool; what it got is
-  // given back.
-  static bool ServedFromPool(const Database::CSQLDB& requester) {
-    CPooledConnection* connection = AcquirePooledConnection(requester);
-    const bool open = connection->isConnected();
-    ReleasePooledConnection(&connection);
-    return open;
-  }
 };
 
 TEST_F(ConnectionPoolTest, BeforeTheFirstConnectNothingIsPooled) {

@@ -44,6 +44,13 @@ void DatabaseTest::SetUp() {
 
 void DatabaseTest::TearDown() { ResetDatabaseProcessState(); }
 
+bool DatabaseTest::ServedFromPool(const Database::CSQLDB& requester) {
+  Database::CPooledConnection* connection = Database::AcquirePooledConnection(requester);
+  const bool open = connection->isConnected();
+  Database::ReleasePooledConnection(&connection);
+  return open;
+}
+
 void DatabaseTest::CompleteFirstConnect() {
   {
     auto db = Trusted();

@@ -55,6 +55,9 @@ class DatabaseTest : public MachineTest {
   static RecordingDB Trusted(ConnectionProtocol protocol = ConnectionProtocolNamedPipes) {
     return RecordingDB(kServer, kInstance, kDatabase, protocol);
   }
+  // Whether the next acquire for the requester is served from the pool; what it got is
+  // given back.
+  static bool ServedFromPool(const Database::CSQLDB& requester);
   // Makes the process's first successful connect, so that connections are pooled from
   // now on, and leaves the pool empty.
   void CompleteFirstConnect();

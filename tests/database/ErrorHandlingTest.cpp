@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "DatabaseFixture.h"
-#include "database/PooledConnection.h"
 #include "machine/Faults.h"
 #include "sqlkit/Instances.h"
 
@@ -18,14 +17,6 @@ class ErrorHandlingTest : public DatabaseTest {
     ASSERT_TRUE(db.SetQuery(u"SELECT 1"));
     machine::armFault(kStatementFault, code, 1);
     EXPECT_FALSE(db.Execute());
-  }
-  // Whether the connection of a destroyed KRData object went back to the pool.
-  static bool ConnectionWasPooled() {
-    auto next = Trusted();
-    Database::CPooledConnection* connection = Database::AcquirePooledConnection(next);
-    const bool open = connection->isConnected();
-    Database::ReleasePooledConnection(&connection);
-    return open;
   }
 };
 
@@ -47,7 +38,7 @@ TEST_P(BrokenDecisionTest, AfterTheFirstConnectTheCodeDecides) {
     EXPECT_EQ(db.errors[0].nativeError, GetParam().code);
     EXPECT_EQ(db.GetLastNativeError(), GetParam().code);
   }
-  EXPECT_EQ(ConnectionWasPooled(), !GetParam().broken);
+  EXPECT_EQ(ServedFromPool(Trusted()), !GetParam().broken);
 }
 
 INSTANTIATE_TEST_SUITE_P(NativeCodes, BrokenDecisionTest,
@@ -65,7 +56,7 @@ TEST_F(ErrorHandlingTest, ALaterErrorClearsTheBrokenMark) {
     FailStatement(db, 547);
     EXPECT_FALSE(db.errors.back().broken);
   }
-  EXPECT_TRUE(ConnectionWasPooled());
+  EXPECT_TRUE(ServedFromPool(Trusted()));
 }
 
 // Runs a statement that fails with 10054 while the process makes its first connect.
