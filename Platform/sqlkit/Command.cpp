@@ -39,7 +39,7 @@ void SACommand::Execute() {
   Close();
   if (!connection_) throw kr::sqlkit::kitError(u"The command has no connection.");
   if (text_.empty()) throw kr::sqlkit::kitError(u"The command has no text.");
-  cursor_ = connection_->session().execute(text_, params_);
+  cursor_ = kr::sqlkit::asKitError([&] { return connection_->session().execute(text_, params_); });
   rowsAffected_ = cursor_->rowsAffected();
   fields_.clear();
   if (cursor_->hasResultSet())
@@ -50,7 +50,7 @@ bool SACommand::isResultSet() const { return cursor_ && cursor_->hasResultSet();
 
 bool SACommand::FetchNext() {
   if (!isResultSet()) return false;
-  return cursor_->next(fields_);
+  return kr::sqlkit::asKitError([&] { return cursor_->next(fields_); });
 }
 
 SAField& SACommand::Field(int number) {

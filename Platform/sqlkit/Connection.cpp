@@ -37,7 +37,7 @@ void SAConnection::Connect(const SAString& dbString, const SAString& userId, con
   if (client_ == SA_Client_NotSpecified) throw kr::sqlkit::kitError(u"No client is set for the connection.");
   if (isConnected()) throw kr::sqlkit::kitError(u"The connection is already open.");
   Disconnect();
-  session_ = kr::sqlkit::openSession(dbString, {userId, password});
+  session_ = kr::sqlkit::asKitError([&] { return kr::sqlkit::openSession(dbString, {userId, password}); });
 }
 
 bool SAConnection::isConnected() const { return session_ && session_->alive(); }

@@ -6,6 +6,10 @@ namespace kr::sqlkit {
 
 SAException kitError(const std::u16string& message) { return SAException(kKitErrorCode, message); }
 
+SAException clientFailure(const std::exception& failure) {
+  return kitError(u"The SQL Server client failed: " + fromUtf8(failure.what()));
+}
+
 SAException connectError(int nativeCode, const std::string& provider, const std::string& message) {
   const std::string text = provider + ": " + message + " [" + std::to_string(nativeCode) + "].";
   return SAException(nativeCode, fromUtf8(text),

@@ -1,6 +1,7 @@
 // The exceptions the kit raises itself, and the native codes it uses.
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "sqlkit/SQLAPI.h"
@@ -23,6 +24,20 @@ inline constexpr int kDatabaseExists = 1801;
 inline constexpr int kGeneralError = 50000;
 
 SAException kitError(const std::u16string& message);
+SAException clientFailure(const std::exception& failure);
+
+// Runs a client operation; a failure of the machine beneath it (its state store, memory)
+// comes out as the kit's own error, so that callers only ever meet SAException.
+template <typename Operation>
+decltype(auto) asKitError(Operation&& operation) {
+  try {
+    return operation();
+  } catch (const SAException&) {
+    throw;
+  } catch (const std::exception& failure) {
+    throw clientFailure(failure);
+  }
+}
 // A network or server error: "[SQL Server client] <provider>: <message>" with the text
 // that the client adds for a failed connection.
 SAException connectError(int nativeCode, const std::string& provider, const std::string& message);

@@ -5,6 +5,7 @@
 #include "machine/Faults.h"
 #include "machine/RegistryStore.h"
 #include "machine/ThreadIdentity.h"
+#include "sqlkit/KitErrors.h"
 #include "win32/SystemInfo.h"
 
 namespace kr::test {
@@ -49,6 +50,12 @@ TEST_F(ConnectTest, EveryFormOfConnectionStringReachesTheLocalInstance) {
     auto connection = connect(form);
     EXPECT_TRUE(connection->isConnected());
   }
+}
+
+TEST_F(ConnectTest, ADamagedMachineFailsTheConnectWithTheKitsOwnError) {
+  testMachine_.machine().db().exec("DROP TABLE sql_logins");
+  EXPECT_EQ(connectError(u"PC01\\KRV@KRV", u"sa", u"pw"), sqlkit::kKitErrorCode);
+  EXPECT_NE(lastMessage_.find("The SQL Server client failed"), std::string::npos) << lastMessage_;
 }
 
 TEST_F(ConnectTest, TheDefaultInstanceAnswersTheFormsWithoutAnInstance) {
