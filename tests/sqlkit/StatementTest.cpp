@@ -23,6 +23,17 @@ class StatementTest : public SqlKitTest {
         u" NULL, ServiceID int NULL, [Error] int, ErrorInfo nvarchar(256), LastUpdateUTC datetime)");
   }
 
+  // The error a statement raises; an empty one, with the test failed, when it runs.
+  SAException failureOf(const SAString& statement) {
+    try {
+      run(*connection_, statement);
+    } catch (const SAException& e) {
+      return e;
+    }
+    ADD_FAILURE() << "no exception";
+    return SAException(0, u"");
+  }
+
   std::unique_ptr<SACommand> command(const SAString& text) {
     auto result = std::make_unique<SACommand>();
     result->setConnection(connection_.get());
@@ -289,12 +300,8 @@ TEST_F(StatementTest, ServerErrorsCarrySqlServersErrorNumbers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(toUtf8(c.statement));
-    try {
-      run(*connection_, c.statement);
-      ADD_FAILURE() << "no exception";
-    } catch (const SAException& e) {
-      EXPECT_EQ(e.ErrNativeCode(), c.native) << e.what();
-    }
+    const SAException e = failureOf(c.statement);
+    EXPECT_EQ(e.ErrNativeCode(), c.native) << e.what();
   }
 }
 
@@ -317,12 +324,8 @@ TEST_F(StatementTest, ConstructsOutsideTheTranslationFailAndSaySo) {
   };
   for (const char16_t* statement : statements) {
     SCOPED_TRACE(toUtf8(statement));
-    try {
-      run(*connection_, statement);
-      ADD_FAILURE() << "no exception";
-    } catch (const SAException& e) {
-      EXPECT_NE(e.ErrText().find(u"does not run"), std::u16string::npos) << e.what();
-    }
+    const SAException e = failureOf(statement);
+    EXPECT_NE(e.ErrText().find(u"does not run"), std::u16string::npos) << e.what();
   }
 }
 
@@ -340,12 +343,8 @@ TEST_F(StatementTest, UndeclaredVariablesAndUnbalancedTextsAreErrors) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(toUtf8(c.statement));
-    try {
-      run(*connection_, c.statement);
-      ADD_FAILURE() << "no exception";
-    } catch (const SAException& e) {
-      EXPECT_EQ(e.ErrNativeCode(), c.native) << e.what();
-    }
+    const SAException e = failureOf(c.statement);
+    EXPECT_EQ(e.ErrNativeCode(), c.native) << e.what();
   }
 }
 
