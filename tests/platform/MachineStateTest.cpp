@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,31 @@ void makeReadOnly(const fs::path& root) {
 void makeWritable(const fs::path& root) {
   fs::permissions(root, fs::perms::owner_all);
   fs::permissions(root / "machine.db", fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Runs body(p) for p = 0 … count-1, each in a process of its own, all at once, and
+// expects every one to exit with 0 (body's result is its number of failures).
+void runInProcesses(int count, const std::function<int(int)>& body) {
+  std::vector<pid_t> children;
+  for (int p = 0; p < count; ++p) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) _exit(body(p));
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+}
+
+// How many values the processes wrote under HKLM\SOFTWARE\Corvane\Shared (32-bit view).
+std::size_t sharedValueCount() {
+  auto& db = Machine::current().db();
+  const auto key = kr::machine::registry::findPath(db, kr::machine::registry::Root::LocalMachine,
+                                                   "SOFTWARE\\WOW6432Node\\Corvane\\Shared");
+  return key ? kr::machine::registry::values(db, *key).size() : 0;
 }
 
 LSTATUS writeValue(const char16_t* path, const char16_t* name, DWORD value) {
@@ -215,36 +241,21 @@ TEST(MachineStateTest, SeveralProcessesShareOneMachine) {
   kr::machine::useVirtualClock(kr::test::kTestEpochMs);
   Machine::release();
 
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int failures = 0;
-      Machine::use(root);
-      for (int i = 0; i < kWrites; ++i) {
-        const std::string text = "P" + std::to_string(p) + "-" + std::to_string(i);
-        const std::u16string name(text.begin(), text.end());
-        failures += writeValue(u"SOFTWARE\\Corvane\\Shared", name.c_str(), p * 100 + i) != ERROR_SUCCESS;
-        Sleep(1000);
-      }
-      Machine::release();
-      _exit(failures);
+  runInProcesses(kProcesses, [&](int p) {
+    int failures = 0;
+    Machine::use(root);
+    for (int i = 0; i < kWrites; ++i) {
+      const std::string text = "P" + std::to_string(p) + "-" + std::to_string(i);
+      const std::u16string name(text.begin(), text.end());
+      failures += writeValue(u"SOFTWARE\\Corvane\\Shared", name.c_str(), p * 100 + i) != ERROR_SUCCESS;
+      Sleep(1000);
     }
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  }
+    Machine::release();
+    return failures;
+  });
 
   Machine::use(root);
-  auto& db = Machine::current().db();
-  const auto key = kr::machine::registry::findPath(db, kr::machine::registry::Root::LocalMachine,
-                                                   "SOFTWARE\\WOW6432Node\\Corvane\\Shared");
-  ASSERT_TRUE(key);
-  EXPECT_EQ(kr::machine::registry::values(db, *key).size(), static_cast<std::size_t>(kProcesses * kWrites));
+  EXPECT_EQ(sharedValueCount(), static_cast<std::size_t>(kProcesses * kWrites));
   EXPECT_EQ(kr::machine::nowMilliseconds(), kr::test::kTestEpochMs + kProcesses * kWrites * 1000);
   Machine::release();
 }
@@ -256,38 +267,22 @@ TEST(MachineStateTest, ProcessesThatFirstUseTheDefaultMachineAtOnceMakeItOnce) {
   setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
   const std::string root = Machine::defaultRoot();
 
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int failures = 0;
-      try {
-        Machine::current();
-        const std::string text = "P" + std::to_string(p);
-        const std::u16string name(text.begin(), text.end());
-        failures = writeValue(u"SOFTWARE\\Corvane\\Shared", name.c_str(), p) != ERROR_SUCCESS;
-        Machine::release();
-      } catch (const std::exception&) {
-        failures = 1;
-      }
-      _exit(failures);
+  runInProcesses(kProcesses, [](int p) {
+    try {
+      Machine::current();
+      const std::string text = "P" + std::to_string(p);
+      const std::u16string name(text.begin(), text.end());
+      const int failures = writeValue(u"SOFTWARE\\Corvane\\Shared", name.c_str(), p) != ERROR_SUCCESS;
+      Machine::release();
+      return failures;
+    } catch (const std::exception&) {
+      return 1;
     }
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  }
+  });
 
   EXPECT_EQ(entries(root), (std::vector<std::string>{"drive_c", "machine.db", "machine.key"}));
   Machine::use(root);
-  auto& db = Machine::current().db();
-  const auto key = kr::machine::registry::findPath(db, kr::machine::registry::Root::LocalMachine,
-                                                   "SOFTWARE\\WOW6432Node\\Corvane\\Shared");
-  ASSERT_TRUE(key);
-  EXPECT_EQ(kr::machine::registry::values(db, *key).size(), static_cast<std::size_t>(kProcesses));
+  EXPECT_EQ(sharedValueCount(), static_cast<std::size_t>(kProcesses));
   Machine::release();
 }
 
