@@ -117,4 +117,10 @@ HostResult HostTest::krsetup(const std::vector<std::string>& args, const std::st
   return result;
 }
 
+void HostTest::setComputerName(const std::string& name) {
+  const auto result = krsetup({"reg", "add", "HKLM\\SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName",
+                               "/v", "ComputerName", "/d", name, "/f"});
+  ASSERT_EQ(result.status, 0) << result.err;
+}
+
 }  // namespace kr::test

@@ -25,6 +25,9 @@ class HostTest : public ::testing::Test {
   // cleared), HOME in the temporary folder and input on standard input.
   HostResult krsetup(const std::vector<std::string>& args, const std::string& input = {});
 
+  // Names this test's machine, with `krsetup reg add` as a user would.
+  void setComputerName(const std::string& name);
+
   const std::filesystem::path& home() const { return folder_.path(); }
   const std::filesystem::path& machineRoot() const { return machineRoot_; }
   // Environment entries for the next runs; an empty value removes the variable.

@@ -21,10 +21,7 @@ constexpr const char* kPassword = "Xq7-main-road";
 class MainRoadTest : public kr::test::HostTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(krsetup({"reg", "add", "HKLM\\SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName", "/v",
-                       "ComputerName", "/d", "SRV01", "/f"})
-                  .status,
-              0);
+    ASSERT_NO_FATAL_FAILURE(setComputerName("SRV01"));
     const auto created = krsetup({"sql", "create-database", "KRV", "Tallyvane", "--schema-version", "1702"});
     ASSERT_EQ(created.status, 0) << created.err;
     ASSERT_EQ(sql("INSERT INTO Services (Type, Version, NetBIOSName, Active, ConditionBits) "

@@ -21,12 +21,7 @@ constexpr const char* kNotFound = "ERROR: The system was unable to find the spec
 
 class RunCommandTest : public HostTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(krsetup({"reg", "add", "HKLM\\SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName", "/v",
-                       "ComputerName", "/d", "PC01", "/f"})
-                  .status,
-              0);
-  }
+  void SetUp() override { setComputerName("PC01"); }
 
   // reg query of one value of the product key in a view.
   kr::test::HostResult queryProductValue(const std::string& name, const std::string& view = "/reg:64") {
