@@ -21,7 +21,7 @@ constexpr const char* kNotFound = "ERROR: The system was unable to find the spec
 
 class RunCommandTest : public HostTest {
  protected:
-  void SetUp() override { setComputerName("PC01"); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(setComputerName("PC01")); }
 
   // reg query of one value of the product key in a view.
   kr::test::HostResult queryProductValue(const std::string& name, const std::string& view = "/reg:64") {
