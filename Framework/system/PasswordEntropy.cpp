@@ -13,8 +13,8 @@ bool HoldsOnePlaceholder(const std::u16string& text) {
 // The setting as stored, or the default when the product key or the value is missing,
 // not a text, or not a template with exactly one "%s". The key is opened for reading only
 // and never created here.
-std::u16string EntropyTemplate() {
-  const REGSAM access = KEY_READ | (ProductKeyView() == k64BitRegistryView ? KEY_WOW64_64KEY : 0);
+std::u16string EntropyTemplate(bool underWow64) {
+  const REGSAM access = KEY_READ | (underWow64 ? KEY_WOW64_64KEY : 0);
   HKEY key = nullptr;
   const std::u16string path = std::u16string(u"SOFTWARE\\") + kProductSubKey;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, access, &key) != ERROR_SUCCESS)
@@ -31,8 +31,10 @@ std::u16string EntropyTemplate() {
 
 }  // namespace
 
-std::u16string PasswordEntropy(LPCWSTR userName) {
-  std::u16string entropy = EntropyTemplate();
+std::u16string PasswordEntropy(LPCWSTR userName) { return PasswordEntropy(userName, RunsUnderWow64()); }
+
+std::u16string PasswordEntropy(LPCWSTR userName, bool underWow64) {
+  std::u16string entropy = EntropyTemplate(underWow64);
   // A plain replacement, not a printf format: the setting can never make the formatting
   // read arguments that are not there.
   entropy.replace(entropy.find(u"%s"), 2, userName ? userName : u"");

@@ -14,3 +14,7 @@ inline constexpr const char16_t* kDefaultPasswordEntropyTemplate = u"rudov.%s.de
 // default) with its "%s" replaced by the user name as it stands; a null user name counts
 // as empty.
 std::u16string PasswordEntropy(LPCWSTR userName);
+
+// The same, the setting read in the view of a caller that has already asked whether the
+// process runs under WOW64.
+std::u16string PasswordEntropy(LPCWSTR userName, bool underWow64);
