@@ -17,6 +17,24 @@ constexpr int kIvLength = 16;
 constexpr int kBlockLength = 16;
 constexpr int kSaltLength = 8;
 
+// Bytes of a secret's work: on the stack when they fit, wiped when the scope ends.
+class WorkBuffer {
+ public:
+  explicit WorkBuffer(std::size_t size) : size_(size) {
+    if (size > sizeof local_) heap_.resize(size);
+  }
+  ~WorkBuffer() { OPENSSL_cleanse(bytes(), size_); }
+  WorkBuffer(const WorkBuffer&) = delete;
+  WorkBuffer& operator=(const WorkBuffer&) = delete;
+  unsigned char* bytes() { return heap_.empty() ? local_ : heap_.data(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  unsigned char local_[128];
+  std::vector<unsigned char> heap_;
+  std::size_t size_;
+};
+
 struct ContextDeleter {
   void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
 };
@@ -36,7 +54,8 @@ const unsigned char* SaltBytes(const std::string& salt) {
 
 // A control character (C0, DEL, C1) or a surrogate without its partner: what a key other
 // than the one the text was made with gives nearly always.
-bool IsPrintableUtf16(const char16_t* units, std::size_t count) {
+bool IsPrintableUtf16(const std::u16string& units) {
+  const std::size_t count = units.size();
   for (std::size_t i = 0; i < count; ++i) {
     const char16_t unit = units[i];
     if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F)) return false;
@@ -84,19 +103,17 @@ bool InitValueCipher(EVP_CIPHER_CTX* context, const char* passPhrase, const unsi
   if (!context || !passPhrase || !salt) return false;
   const std::size_t phraseLength = std::strlen(passPhrase);
   const std::size_t extraLength = extra && extraCount > 0 ? static_cast<std::size_t>(extraCount) : 0;
-  std::vector<unsigned char> data(phraseLength + extraLength);
-  const WipeOnExit wipeData(data.data(), data.size());
-  std::memcpy(data.data(), passPhrase, phraseLength);
-  if (extraLength) std::memcpy(data.data() + phraseLength, extra, extraLength);
+  WorkBuffer data(phraseLength + extraLength);
+  std::memcpy(data.bytes(), passPhrase, phraseLength);
+  if (extraLength) std::memcpy(data.bytes() + phraseLength, extra, extraLength);
 
   unsigned char key[kKeyLength];
   unsigned char iv[kIvLength];
   const WipeOnExit wipeKey(key, sizeof key);
   const WipeOnExit wipeIv(iv, sizeof iv);
   const EVP_CIPHER* cipher = EVP_aes_256_cbc();
-  if (EVP_BytesToKey(cipher, EVP_sha1(), salt, data.data(), static_cast<int>(data.size()), 2, key, iv) != kKeyLength)
+  if (EVP_BytesToKey(cipher, EVP_sha1(), salt, data.bytes(), static_cast<int>(data.size()), 2, key, iv) != kKeyLength)
     return false;
-  EVP_CIPHER_CTX_reset(context);
   const int ready = decrypt ? EVP_DecryptInit_ex(context, cipher, nullptr, key, iv)
                             : EVP_EncryptInit_ex(context, cipher, nullptr, key, iv);
   return ready == 1;
@@ -104,38 +121,39 @@ bool InitValueCipher(EVP_CIPHER_CTX* context, const char* passPhrase, const unsi
 
 std::u16string EncryptToHex(const std::u16string& plainText, EVP_CIPHER_CTX* context) {
   const int plainLength = static_cast<int>(plainText.size() * sizeof(char16_t));
-  std::vector<unsigned char> work(static_cast<std::size_t>(plainLength) + kBlockLength);
-  const WipeOnExit wipeWork(work.data(), work.size());
+  WorkBuffer work(static_cast<std::size_t>(plainLength) + kBlockLength);
   int written = 0;
   int last = 0;
   if (EVP_EncryptInit_ex(context, nullptr, nullptr, nullptr, nullptr) != 1 ||
-      EVP_EncryptUpdate(context, work.data(), &written, reinterpret_cast<const unsigned char*>(plainText.data()),
+      EVP_EncryptUpdate(context, work.bytes(), &written, reinterpret_cast<const unsigned char*>(plainText.data()),
                         plainLength) != 1 ||
-      EVP_EncryptFinal_ex(context, work.data() + written, &last) != 1)
+      EVP_EncryptFinal_ex(context, work.bytes() + written, &last) != 1)
     return {};
-  return HexEncode(work.data(), written + last);
+  return HexEncode(work.bytes(), written + last);
 }
 
 std::u16string DecryptFromHex(const std::u16string& hexText, EVP_CIPHER_CTX* context) {
   if (hexText.size() % 2 != 0) return {};
   DWORD cipherLength = static_cast<DWORD>(hexText.size() / 2);
-  std::vector<unsigned char> cipherBytes(cipherLength);
-  if (cipherLength && !HexDecode(hexText, cipherBytes.data(), cipherLength)) return {};
+  WorkBuffer cipherBytes(cipherLength);
+  if (cipherLength && !HexDecode(hexText, cipherBytes.bytes(), cipherLength)) return {};
 
-  // Room for every byte the cipher may give, in whole UTF-16 units.
-  std::vector<char16_t> plain((cipherLength + kBlockLength) / 2 + 1);
-  const WipeOnExit wipePlain(plain.data(), plain.size() * sizeof(char16_t));
-  auto* out = reinterpret_cast<unsigned char*>(plain.data());
+  WorkBuffer plainBytes(cipherLength + kBlockLength);
   int written = 0;
   int last = 0;
   if (EVP_DecryptInit_ex(context, nullptr, nullptr, nullptr, nullptr) != 1 ||
-      EVP_DecryptUpdate(context, out, &written, cipherBytes.data(), static_cast<int>(cipherLength)) != 1 ||
-      EVP_DecryptFinal_ex(context, out + written, &last) != 1)
+      EVP_DecryptUpdate(context, plainBytes.bytes(), &written, cipherBytes.bytes(), static_cast<int>(cipherLength)) !=
+          1 ||
+      EVP_DecryptFinal_ex(context, plainBytes.bytes() + written, &last) != 1)
     return {};
   const std::size_t byteCount = static_cast<std::size_t>(written + last);
   // Text made by EncryptToHex is whole UTF-16 units free of control characters.
-  if (byteCount % 2 != 0 || !IsPrintableUtf16(plain.data(), byteCount / 2)) return {};
-  return std::u16string(plain.data(), byteCount / 2);
+  if (byteCount % 2 != 0) return {};
+  std::u16string plain(byteCount / 2, u'\0');
+  std::memcpy(plain.data(), plainBytes.bytes(), byteCount);
+  if (IsPrintableUtf16(plain)) return plain;
+  OPENSSL_cleanse(plain.data(), byteCount);
+  return {};
 }
 
 bool EncryptDatedValue(const std::u16string& plainText, const char* passPhrase, std::u16string& storedText,
@@ -144,7 +162,7 @@ bool EncryptDatedValue(const std::u16string& plainText, const char* passPhrase, 
   CipherContext context(EVP_CIPHER_CTX_new());
   if (!context || !InitValueCipher(context.get(), passPhrase, SaltBytes(salts.dated), false, &day, 1)) return false;
   const std::u16string hex = EncryptToHex(plainText, context.get());
-  if (!hex.empty()) storedText = kDatedMarker + hex;
+  if (!hex.empty()) storedText.assign(kDatedMarker).append(hex);
   return !storedText.empty();
 }
 
