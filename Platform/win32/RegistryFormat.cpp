@@ -19,15 +19,10 @@ struct TypeName {
   const char* name;
 };
 
-constexpr TypeName kTypes[] = {{REG_NONE, "REG_NONE"},
-                               {REG_SZ, "REG_SZ"},
-                               {REG_EXPAND_SZ, "REG_EXPAND_SZ"},
-                               {REG_BINARY, "REG_BINARY"},
-                               {REG_DWORD, "REG_DWORD"},
-                               {kRegDwordBigEndian, "REG_DWORD_BIG_ENDIAN"},
-                               {REG_MULTI_SZ, "REG_MULTI_SZ"},
-                               {REG_QWORD, "REG_QWORD"},
-                               {REG_DWORD, "REG_DWORD_LITTLE_ENDIAN"}};
+constexpr TypeName kTypes[] = {
+    {REG_NONE, "REG_NONE"},         {REG_SZ, "REG_SZ"},       {REG_EXPAND_SZ, "REG_EXPAND_SZ"},
+    {REG_BINARY, "REG_BINARY"},     {REG_DWORD, "REG_DWORD"}, {kRegDwordBigEndian, "REG_DWORD_BIG_ENDIAN"},
+    {REG_MULTI_SZ, "REG_MULTI_SZ"}, {REG_QWORD, "REG_QWORD"}, {REG_DWORD, "REG_DWORD_LITTLE_ENDIAN"}};
 
 std::u16string wideOf(const std::vector<std::uint8_t>& data) {
   std::u16string text(data.size() / 2, u'\0');

@@ -215,24 +215,21 @@ int regCommand(const Arguments& args) {
     std::cerr << e.what() << "\nType \"krsetup reg " << operation << "/?\" for usage.\n";
     return 1;
   }
+  if (request.operation == reg::Operation::Help) {
+    std::cout << "usage: krsetup " << kUsage << "\n";
+    return 0;
+  }
+  openMachine(request.machine);
   switch (request.operation) {
-    case reg::Operation::Help:
-      std::cout << "usage: krsetup " << kUsage << "\n";
-      return 0;
     case reg::Operation::Query:
-      openMachine(request.machine);
       return query(request);
     case reg::Operation::Add:
-      openMachine(request.machine);
       return add(request);
     case reg::Operation::Delete:
-      openMachine(request.machine);
       return remove(request);
-    case reg::Operation::Access:
-      openMachine(request.machine);
+    default:
       return access(request);
   }
-  return 1;
 }
 
 const CommandRegistration registration{{

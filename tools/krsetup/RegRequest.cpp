@@ -103,8 +103,8 @@ const SwitchRule* findRule(Operation operation, const std::string& arg) {
 
 // Every switch may appear once; switches are not echoed, since a mistyped value may be a
 // password.
-Switches readSwitches(const std::vector<std::string>& args, const std::vector<std::size_t>& places,
-                      Operation operation, const std::string& name) {
+Switches readSwitches(const std::vector<std::string>& args, const std::vector<std::size_t>& places, Operation operation,
+                      const std::string& name) {
   Switches switches;
   for (std::size_t i = 2; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -113,7 +113,8 @@ Switches readSwitches(const std::vector<std::string>& args, const std::vector<st
       continue;
     }
     const SwitchRule* rule = findRule(operation, arg);
-    if (!rule) throw SyntaxError(kInvalidSyntax + argumentPlace(places[i]) + " is no switch of reg " + name + ".", name);
+    if (!rule)
+      throw SyntaxError(kInvalidSyntax + argumentPlace(places[i]) + " is no switch of reg " + name + ".", name);
     const std::string key = "/" + std::string(rule->name);
     if (switches.has(rule->name)) throw SyntaxError(kInvalidSyntax + key + " is given more than once.", name);
     std::string value;
@@ -148,9 +149,11 @@ void readAddData(const Switches& switches, Request& request) {
   const std::string operation = "add";
   if (switches.has("t")) {
     const auto type = kr::win32::parseRegistryType(switches.given.at("t"));
-    if (!type) throw SyntaxError("ERROR: Invalid type. /t takes REG_SZ, REG_MULTI_SZ, REG_EXPAND_SZ, REG_DWORD, "
-                                 "REG_QWORD, REG_BINARY, REG_NONE, REG_DWORD_LITTLE_ENDIAN or REG_DWORD_BIG_ENDIAN.",
-                                 operation);
+    if (!type)
+      throw SyntaxError(
+          "ERROR: Invalid type. /t takes REG_SZ, REG_MULTI_SZ, REG_EXPAND_SZ, REG_DWORD, "
+          "REG_QWORD, REG_BINARY, REG_NONE, REG_DWORD_LITTLE_ENDIAN or REG_DWORD_BIG_ENDIAN.",
+          operation);
     request.type = *type;
   }
   std::string separator = "\\0";
@@ -222,7 +225,8 @@ Request parseRequest(const std::vector<std::string>& given) {
   const auto args = withoutMachine(given, places, request.machine);
   if (args.size() == 1 && isHelpSwitch(args[0])) return request;
   const auto operation = args.empty() ? std::nullopt : parseOperation(args[0]);
-  if (!operation) throw SyntaxError(kInvalidSyntax + std::string("Name an operation: query, add, delete or access."), "");
+  if (!operation)
+    throw SyntaxError(kInvalidSyntax + std::string("Name an operation: query, add, delete or access."), "");
   std::string name = args[0];
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (args.size() == 2 && isHelpSwitch(args[1])) {
