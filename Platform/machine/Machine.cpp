@@ -208,7 +208,16 @@ void Machine::release() {
   currentSlot().reset();
 }
 
-Machine::Machine(const std::string& root) : root_(root) {
+Machine::Machine(const std::string& root) : root_(root) { open(true); }
+
+Machine::Machine(const std::string& root, PeerTag) : root_(root) { open(false); }
+
+std::shared_ptr<Machine> Machine::openPeer(const std::string& root) {
+  return std::shared_ptr<Machine>(new Machine(root, PeerTag{}));
+}
+
+void Machine::open(bool appliesTimeZone) {
+  const std::string& root = root_;
   const fs::path state = fs::path(root) / kStateFile;
   if (!fs::is_regular_file(state))
     throw MachineError(root + " is not a machine: it has no " + kStateFile +
@@ -222,7 +231,7 @@ Machine::Machine(const std::string& root) : root_(root) {
     if (!format.step() || format.text(0) != kFormat)
       throw MachineError("machine in " + root + " is damaged or of another format");
     loadFacts();
-    applyTimeZone(fact("time.zone").value_or("UTC0"));
+    if (appliesTimeZone) applyTimeZone(fact("time.zone").value_or("UTC0"));
   } catch (const StoreError& e) {
     throw MachineError("machine in " + root + " cannot be read: " + e.what());
   }
