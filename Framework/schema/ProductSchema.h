@@ -1,7 +1,8 @@
 // The product database's schema, declared once as constants. Every source file that includes
-// this header holds its own instance of all the objects: the constant ones lie ready in
-// read-only data, the time, wide-string and e-mail columns are built when the library loads and
-// released when it unloads. Nothing reads them; the database code runs SQL of its own.
+// this header holds its own instance of all the objects: the constant ones are constexpr, so
+// the compiler proves them constant-initialised, and lie ready in read-only data; the time,
+// wide-string and e-mail columns are built when the library loads and released when it
+// unloads. Nothing reads them; the database code runs SQL of its own.
 //
 // Within a block the statements follow its constant columns; built columns are listed where
 // they stand among the block's columns.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "win32/Types.h"
 
@@ -94,3 +95,11 @@ struct CSchemaEmailColumn : CSchemaColumn {
   std::string text;
   std::uint16_t maxLength;
 };
+
+// Constant objects and time columns own nothing: no destructor of theirs joins the exit list.
+static_assert(std::is_trivially_destructible_v<CSchemaTable>);
+static_assert(std::is_trivially_destructible_v<CSchemaStatement>);
+static_assert(std::is_trivially_destructible_v<CSchemaBoolColumn>);
+static_assert(std::is_trivially_destructible_v<CSchemaIntColumn>);
+static_assert(std::is_trivially_destructible_v<CSchemaDoubleColumn>);
+static_assert(std::is_trivially_destructible_v<CSchemaTimeColumn>);

@@ -145,10 +145,35 @@ void Machine::init(const std::string& root) {
   if (!create(root)) throw MachineError("a machine already exists in " + root);
 }
 
+namespace {
+
+// The folders of path that do not exist yet, the deepest first.
+std::vector<fs::path> missingFolders(const fs::path& path) {
+  std::vector<fs::path> missing;
+  std::error_code ec;
+  for (fs::path at = fs::absolute(path, ec); !at.empty() && !fs::exists(at, ec); at = at.parent_path()) {
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+  return missing;
+}
+
+// Takes away the folders a failed creation made, as far as they are empty.
+void removeFolders(const std::vector<fs::path>& made) {
+  std::error_code ec;
+  for (const auto& folder : made) fs::remove(folder, ec);
+}
+
+}  // namespace
+
 bool Machine::create(const std::string& root) {
+  const auto made = missingFolders(root);
   std::error_code ec;
   fs::create_directories(root, ec);
-  if (ec) throw MachineError("cannot create machine folder " + root + ": " + ec.message());
+  if (ec) {
+    removeFolders(made);
+    throw MachineError("cannot create machine folder " + root + ": " + ec.message());
+  }
   // One creation at a time in a folder, so that processes that create the same machine
   // at once make it once.
   const FolderLock lock(root);
@@ -169,6 +194,7 @@ bool Machine::create(const std::string& root) {
     fs::rename(partial, state);
   } catch (const std::exception& e) {
     removeEntriesOtherThan(root, before);
+    removeFolders(made);
     throw MachineError("cannot create machine in " + root + ": " + e.what());
   }
   return true;

@@ -65,8 +65,8 @@ TEST_F(MachineCommandTest, FaultPointsAreArmedCountedDownAndCleared) {
   EXPECT_EQ(krsetup({"fault", "list"}).out, "no fault point is armed\n");
   EXPECT_THAT(krsetup({"run", "TestAction"}).out, HasSubstr("message box [Debug] This is a test DLL -> OK"));
 
-  EXPECT_EQ(krsetup({"fault", "set", "A", "1"}).status, 0);
-  EXPECT_EQ(krsetup({"fault", "set", "B", "2"}).status, 0);
+  EXPECT_EQ(krsetup({"fault", "set", "sql.execute", "1"}).status, 0);
+  EXPECT_EQ(krsetup({"fault", "set", "getversionexw", "2"}).out, "armed GetVersionExW -> 2 (until cleared)\n");
   EXPECT_EQ(krsetup({"fault", "clear"}).out, "cleared every fault point\n");
   EXPECT_EQ(krsetup({"fault", "list"}).out, "no fault point is armed\n");
 }
@@ -84,7 +84,8 @@ TEST_F(MachineCommandTest, BadFaultCommandsAreRefused) {
       {{"fault", "set", "X", "0x100000000"}, "the code '0x100000000' is not a whole number"},
       {{"fault", "set", "X", "5", "--times", "0"}, "--times '0' is not a whole number from 1"},
       {{"fault", "set", "X", "5", "--times", "2x"}, "--times '2x' is not a whole number"},
-      {{"fault", "set", "two words", "5"}, "'two words' is not a fault point name"},
+      {{"fault", "set", "IsWow64Proces", "5"},
+       "no fault point is named 'IsWow64Proces'; the fault points are ChangeServiceConfigW, ControlService"},
       {{"fault", "list", "extra"}, "fault list takes no operands"},
       {{"fault", "set", "X", "5", "--often"}, "unknown option --often"},
   };
@@ -106,7 +107,7 @@ TEST_F(MachineCommandTest, MachineIsNamedByOptionOperandOrEnvironment) {
   EXPECT_EQ(krsetup({"reg", "--machine", other.string(), "add", kKey, "/v", "V", "/d", "x", "/f"}).status, 0);
   EXPECT_EQ(krsetup({"reg", "query", kKey, "/v", "V", "--machine", other.string()}).status, 0);
   EXPECT_EQ(krsetup({"reg", "query", kKey, "/v", "V"}).status, 1);
-  EXPECT_EQ(krsetup({"fault", "set", "X", "1", "--machine", other.string()}).status, 0);
+  EXPECT_EQ(krsetup({"fault", "set", "sql.execute", "1", "--machine", other.string()}).status, 0);
   EXPECT_EQ(krsetup({"fault", "list"}).out, "no fault point is armed\n");
 
   const auto again = krsetup({"machine", "init", other.string()});
