@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "MachineFolder.h"
 #include "machine/Machine.h"
 #include "machine/RegistryStore.h"
 #include "msi/Msi.h"
@@ -27,28 +28,18 @@ constexpr const char16_t* kData = u"D:\\Tallyvane\\Logs";
 class BenchMachine {
  public:
   BenchMachine() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "krbench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-    root_ = pattern;
-    Machine::init(root_);
-    Machine::use(root_);
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
                         nullptr, &key_, nullptr) != ERROR_SUCCESS ||
         RegSetValueExW(key_, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(kData),
                        (std::char_traits<char16_t>::length(kData) + 1) * sizeof(WCHAR)) != ERROR_SUCCESS)
       throw std::runtime_error("cannot prepare the registry");
   }
-  ~BenchMachine() {
-    RegCloseKey(key_);
-    Machine::release();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
+  ~BenchMachine() { RegCloseKey(key_); }
   HKEY key() const { return key_; }
-  const std::string& root() const { return root_; }
+  const std::string& root() const { return folder_.root(); }
 
  private:
-  std::string root_;
+  kr::bench::MachineFolder folder_;
   HKEY key_ = nullptr;
 };
 

@@ -3,12 +3,10 @@
 // QueryServiceStatus beside a prepared SQLite select of the same service row.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 
+#include "MachineFolder.h"
 #include "machine/Clock.h"
 #include "machine/Machine.h"
 #include "machine/ServiceStore.h"
@@ -29,26 +27,7 @@ const services::Config kSlowStopper{"Slow",
                                     "LocalSystem",
                                     {0, 30000, false, true}};
 
-// A fresh default machine in a temporary folder, made current.
-class BenchMachine {
- public:
-  BenchMachine() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "krbench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-    root_ = pattern;
-    Machine::init(root_);
-    Machine::use(root_);
-  }
-  ~BenchMachine() {
-    Machine::release();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  const std::string& root() const { return root_; }
-
- private:
-  std::string root_;
-};
+using BenchMachine = kr::bench::MachineFolder;
 
 void BM_DisableServiceThirtySecondStop(benchmark::State& state) {
   BenchMachine machine;

@@ -15,7 +15,6 @@ class ScCommandTest : public HostTest {
  protected:
   ScCommandTest() {
     // Virtual time, so that pending states last until the test moves the clock.
-    environment_["KR_MACHINE"] = machineRoot().string();
     EXPECT_EQ(krsetup({"machine", "set", "clock.mode", "virtual"}).status, 0);
   }
 
