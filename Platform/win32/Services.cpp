@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -78,18 +79,18 @@ class FaultPoint {
   explicit FaultPoint(const char* name) : name_(name) {}
   std::optional<DWORD> take() {
     const auto generation = kr::machine::faultGeneration();
-    if (generation == seen_ && !mayBeArmed_) return std::nullopt;
+    if (generation == seen_.load() && !mayBeArmed_.load()) return std::nullopt;
     const auto code = kr::machine::takeFault(name_);
-    seen_ = generation;
-    mayBeArmed_ = code.has_value();
+    seen_.store(generation);
+    mayBeArmed_.store(code.has_value());
     if (!code) return std::nullopt;
     return static_cast<DWORD>(*code);
   }
 
  private:
   const char* name_;
-  std::uint64_t seen_ = 0;
-  bool mayBeArmed_ = true;
+  std::atomic<std::uint64_t> seen_{0};
+  std::atomic<bool> mayBeArmed_{true};
 };
 
 std::optional<DWORD> takeFault(const char* name) {
