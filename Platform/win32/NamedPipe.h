@@ -9,11 +9,6 @@
 #include "win32/Errors.h"
 #include "win32/Types.h"
 
-constexpr DWORD ERROR_SEM_TIMEOUT = 121;
-constexpr DWORD ERROR_BAD_PATHNAME = 161;
-constexpr DWORD ERROR_PIPE_BUSY = 231;
-constexpr DWORD ERROR_NO_DATA = 232;
-
 constexpr DWORD GENERIC_READ = 0x80000000;
 constexpr DWORD GENERIC_WRITE = 0x40000000;
 constexpr DWORD OPEN_EXISTING = 3;
