@@ -154,9 +154,11 @@ void openMachineForRun(const RunOptions& options) {
 }
 
 int runActions(const RunOptions& options) {
+  // The machine first: what the library does while it loads (its load-time clock reads) must
+  // reach the machine of this run.
+  openMachineForRun(options);
   const ActionLibrary library(options.library);
   const auto actions = findActions(library, options.actions);
-  openMachineForRun(options);
 
   VerboseLog log(options.logFile);
   std::vector<ActionReport> reports;
