@@ -6,6 +6,7 @@
 #include "crt/WideString.h"
 #include "database/SQLDB.h"
 #include "system/MachineInfo.h"
+#include "system/ServiceStatus.h"
 #include "system/SqlServerName.h"
 #include "system/UtcTime.h"
 #include "win32/Process.h"
@@ -83,7 +84,48 @@ bool ExpressInstanceMayHoldDatabase(const std::u16string& serverText) {
   return !isThisComputer || LocalInstanceInstalled(instance);
 }
 
+// KR_PRIMARY_SERVER_RESULT for the state of the primary server's tracking service.
+const char16_t* PrimaryServerResult(TrackingServiceState state) {
+  switch (state) {
+    case TrackingServiceRunning:
+      return u"0";
+    case TrackingServiceNotInstalled:
+    case TrackingServiceServerUnreachable:
+      return u"2";
+    case TrackingServiceAccessDenied:
+      return u"5";
+    default:
+      return u"1";
+  }
+}
+
+// The computer to ask: the name without two leading backslashes.
+std::u16string ComputerToAsk(const std::u16string& name) {
+  if (name.size() > 2 && name[0] == u'\\' && name[1] == u'\\') return name.substr(2);
+  return name;
+}
+
 }  // namespace
+
+KR_CUSTOM_ACTION GetDatabaseConnectionInformation(MSIHANDLE install) {
+  WCHAR primary[260];
+  // A name too long for the buffer is no computer's name: it counts as none given.
+  if (!ReadPresentProperty(install, u"KR_PRIMARY_SERVER", primary)) {
+    MsiSetPropertyW(install, u"KR_PRIMARY_SERVER_RESULT", u"2");
+    return kActionSuccess;
+  }
+  CServiceStatus status;
+  status.server = ComputerToAsk(primary);
+  if (!QueryTrackingServiceState(status)) return kActionSuccess;
+  // Only the service's own answer names its database; a state from the Service Control
+  // Manager or a reply that did not parse leaves the properties as they were.
+  if (status.state == TrackingServiceRunning && status.valuesFromService) {
+    MsiSetPropertyW(install, u"KR_DATABASE_SERVER", status.databaseServer.c_str());
+    MsiSetPropertyW(install, u"KR_DATABASE_CATALOG", status.databaseCatalog.c_str());
+  }
+  MsiSetPropertyW(install, u"KR_PRIMARY_SERVER_RESULT", PrimaryServerResult(status.state));
+  return kActionSuccess;
+}
 
 KR_CUSTOM_ACTION CheckForExistingDatabase(MSIHANDLE install) {
   WCHAR server[260], catalog[260], useExpress[260];

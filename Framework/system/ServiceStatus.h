@@ -38,6 +38,9 @@ class CServiceStatus {
   CServiceAccount logonAccount;
   // Not used by this library.
   std::u16string reservedText;
+  // True when the last query read the values above from the service's own answer, so
+  // that databaseServer and databaseCatalog are what the service uses.
+  bool valuesFromService = false;
 };
 
 // Asks the tracking service of status.server for its state and values; always true,

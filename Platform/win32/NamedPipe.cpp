@@ -13,10 +13,8 @@
 #include "crt/Utf.h"
 #include "machine/Clock.h"
 #include "machine/Faults.h"
-#include "machine/Machine.h"
+#include "machine/Network.h"
 #include "machine/PipeSockets.h"
-#include "machine/RegistryStore.h"
-#include "win32/SystemInfo.h"
 
 namespace {
 
@@ -44,24 +42,6 @@ std::optional<PipePath> parsePipePath(LPCWSTR path) {
   constexpr const char* kPipe = "\\pipe\\";
   if (strncasecmp(text.c_str() + serverEnd, kPipe, 6) != 0 || text.size() == serverEnd + 6) return std::nullopt;
   return PipePath{text.substr(2, serverEnd - 2), text.substr(serverEnd + 6)};
-}
-
-bool namesThisMachine(const std::string& server) {
-  if (server == ".") return true;
-  auto& db = kr::machine::Machine::current().db();
-  using kr::machine::registry::Root;
-  for (const auto& [key, value] : {std::pair{kr::machine::kComputerNameKey, "ComputerName"},
-                                   std::pair{kr::machine::kTcpipParametersKey, "Hostname"}}) {
-    const std::string name = kr::machine::registry::getString(db, Root::LocalMachine, key, value);
-    if (!name.empty() && strcasecmp(name.c_str(), server.c_str()) == 0) return true;
-  }
-  return false;
-}
-
-// The folder of the machine that the server name reaches, or nothing off the network.
-std::optional<std::string> machineRootOf(const std::string& server) {
-  if (namesThisMachine(server)) return kr::machine::Machine::current().root();
-  return std::nullopt;
 }
 
 class Socket {
@@ -169,9 +149,9 @@ DWORD socketOfPath(LPCWSTR path, DWORD notAPipe, std::string& socketPath) {
   if (!path) return ERROR_INVALID_PARAMETER;
   const auto pipe = parsePipePath(path);
   if (!pipe) return notAPipe;
-  const auto root = machineRootOf(pipe->server);
-  if (!root) return ERROR_BAD_NETPATH;
-  socketPath = kr::machine::pipeSocketPath(*root, pipe->name);
+  const auto destination = kr::machine::network::resolve(pipe->server);
+  if (destination.reach == kr::machine::network::Reach::Unknown) return ERROR_BAD_NETPATH;
+  socketPath = kr::machine::pipeSocketPath(destination.root, pipe->name);
   return ERROR_SUCCESS;
 }
 

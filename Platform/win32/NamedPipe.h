@@ -5,12 +5,11 @@
 // what fitted, and the rest is read next.
 #pragma once
 
+#include "win32/AccessRights.h"
 #include "win32/Console.h"
 #include "win32/Errors.h"
 #include "win32/Types.h"
 
-constexpr DWORD GENERIC_READ = 0x80000000;
-constexpr DWORD GENERIC_WRITE = 0x40000000;
 constexpr DWORD OPEN_EXISTING = 3;
 
 // Security quality of service of a pipe open: the level the serving process may act with.
