@@ -12,11 +12,13 @@
 #include "machine/ServiceStore.h"
 #include "support/NetworkMachine.h"
 #include "support/TestMachine.h"
+#include "support/TestServices.h"
 #include "win32/Services.h"
 
 namespace {
 
 namespace services = kr::machine::services;
+using kr::test::addService;
 using kr::test::MachineTest;
 using kr::test::NetworkMachine;
 
@@ -47,19 +49,6 @@ class ScopedHandle {
 
 class ServiceControlManagerTest : public MachineTest {
  protected:
-  static void addService(const std::string& name, services::Behaviour behaviour, bool running = false,
-                         DWORD startType = SERVICE_DEMAND_START) {
-    services::Config config{name,
-                            name + " Service",
-                            SERVICE_WIN32_OWN_PROCESS,
-                            startType,
-                            SERVICE_ERROR_NORMAL,
-                            "C:\\Program Files\\" + name + "\\" + name + ".exe",
-                            ".\\svc",
-                            behaviour};
-    ASSERT_TRUE(services::create(kr::machine::Machine::current().db(), config, running));
-  }
-
   void notElevated() { testMachine_.machine().overrideFact("process.elevated", "0"); }
 
   static SC_HANDLE openService(const char16_t* name, DWORD access = SERVICE_ALL_ACCESS) {
