@@ -9,6 +9,7 @@
 #include "machine/SqliteDb.h"
 #include "sqlkit/Instances.h"
 #include "sqlkit/ProductDatabase.h"
+#include "support/OwnProcessPerTest.h"
 #include "system/StoredPassword.h"
 
 namespace kr::test {
@@ -16,6 +17,8 @@ namespace kr::test {
 namespace {
 
 namespace registry = machine::registry;
+
+const OwnProcessPerTest ownProcess{"the product database object keeps its settings and first connect for the process"};
 
 machine::SqliteDb openProductDatabase() {
   const auto info = sqlkit::findDatabase("KRV", "Tallyvane");
