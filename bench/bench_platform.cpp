@@ -9,11 +9,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "MachineFolder.h"
 #include "machine/Machine.h"
 #include "machine/RegistryStore.h"
 #include "msi/Msi.h"
 #include "msi/Session.h"
+#include "support/TemporaryMachine.h"
 #include "win32/Registry.h"
 
 namespace {
@@ -24,7 +24,7 @@ constexpr const char16_t* kKey = u"SOFTWARE\\Corvane\\Tallyvane";
 constexpr const char16_t* kValue = u"LogLocation";
 constexpr const char16_t* kData = u"D:\\Tallyvane\\Logs";
 
-// A fresh machine in a temporary folder holding the product key with one value.
+// A fresh machine holding the product key with one value.
 class BenchMachine {
  public:
   BenchMachine() {
@@ -36,10 +36,10 @@ class BenchMachine {
   }
   ~BenchMachine() { RegCloseKey(key_); }
   HKEY key() const { return key_; }
-  const std::string& root() const { return folder_.root(); }
+  const std::string& root() const { return machine_.root(); }
 
  private:
-  kr::bench::MachineFolder folder_;
+  TemporaryMachine machine_;
   HKEY key_ = nullptr;
 };
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "MachineFolder.h"
 #include "machine/Clock.h"
 #include "machine/Machine.h"
 #include "machine/ServiceStore.h"
+#include "support/TemporaryMachine.h"
 #include "system/ServiceControl.h"
 #include "win32/Services.h"
 
@@ -27,7 +27,7 @@ const services::Config kSlowStopper{"Slow",
                                     "LocalSystem",
                                     {0, 30000, false, true}};
 
-using BenchMachine = kr::bench::MachineFolder;
+using BenchMachine = TemporaryMachine;
 
 void BM_DisableServiceThirtySecondStop(benchmark::State& state) {
   BenchMachine machine;

@@ -2,8 +2,9 @@
 # The main road of a server installation, on a freshly made default emulated machine:
 # the registry settings, the service account (tested against the local Express instance
 # KRV with Windows authentication, then granted the right to log on as a service), the
-# database connection (an SQL Server login on KRV), then the server's install state in the
-# product database, from the start of the installation to its end with a restart pending.
+# database connection (an SQL Server login on KRV), the silent road (the batch file of these
+# choices, and its switches turned back into properties), then the server's install state in
+# the product database, from the start of the installation to its end with a restart pending.
 set -euo pipefail
 bin=$1
 machine=$(mktemp -d /tmp/krsetup-main-XXXXXX)
@@ -46,7 +47,23 @@ krsetup account show svc-tally
 echo "== the database connection"
 krsetup run SetDatabaseConnection 'KR_DATABASE_SERVER=(local)\KRV' KR_DATABASE_CATALOG=Tallyvane \
   KR_REMOTE_DB_AUTH_TYPE=2 KR_USER=tallyvane "KR_PASSWORD=$password"
+
+echo "== the silent road: a batch file that repeats these choices, saved as C:\\Deploy\\SilentInstallation.bat"
+mkdir -p "$machine/machine/drive_c/Deploy"
+batch="$machine/machine/drive_c/Deploy/SilentInstallation.bat"
+krsetup run --save 'C:\Deploy\SilentInstallation.bat' CreateSilentInstallCommand \
+  'AI_SETUPEXEPATH=C:\Media\Tallyvane Setup.exe' KR_FEATURE_TRACKING=1 KR_FEATURE_ADMIN_CONSOLE=1 \
+  'KR_DATABASE_SERVER=(local)\KRV' KR_DATABASE_CATALOG=Tallyvane KR_REMOTE_DB_AUTH_TYPE=2 KR_USER=tallyvane \
+  "KR_PASSWORD=$password"
 unset password
+# One line and a zero byte; the password stands in it encrypted for today's day of the month.
+tr -d '\0' <"$batch"
+echo
+
+echo "== ValidateSilentInstall with the batch file's switches (as the setup program passes them on)"
+mapfile -t switches < <(tr -d '\0' <"$batch" | grep -o 'INSTALL_[A-Z_]*="[^"]*"' | sed -e 's/="\(.*\)"$/=\1/' -e 's/%%/%/g')
+# A marked password that does not open stops the action with 1603: its 0 here says it opened.
+krsetup run ValidateSilentInstall "${switches[@]}"
 
 services() { krsetup sql run "$database" "SELECT ServiceID, NetBIOSName, Type, Active, ConditionBits FROM Services"; }
 

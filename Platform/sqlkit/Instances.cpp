@@ -86,6 +86,11 @@ std::string databaseFile(const InstanceInfo& info, const std::string& name) {
   return (fs::path(hostFolder(info)) / (name + ".mdf")).string();
 }
 
+void requireWritableMachine() {
+  const auto& machine = Machine::current();
+  if (machine.readOnly()) throw std::runtime_error("the machine folder " + machine.root() + " is read-only");
+}
+
 void registerDatabase(SqliteDb& master, const InstanceInfo& info, const std::string& name) {
   SqliteDb(databaseFile(info, name), SqliteDb::Mode::Create);
   master.prepare("INSERT INTO sysdatabases(name, crdate, filename) VALUES(?1, ?2, ?3)")
@@ -98,7 +103,10 @@ void registerDatabase(SqliteDb& master, const InstanceInfo& info, const std::str
 // The master database of an instance, created with the system databases on first use.
 std::unique_ptr<SqliteDb> openMaster(const InstanceInfo& info) {
   const std::string file = databaseFile(info, "master");
-  if (fs::exists(file)) return std::make_unique<SqliteDb>(file, SqliteDb::Mode::OpenExisting);
+  const bool readOnly = Machine::current().readOnly();
+  if (fs::exists(file))
+    return std::make_unique<SqliteDb>(file, readOnly ? SqliteDb::Mode::ReadOnly : SqliteDb::Mode::OpenExisting);
+  requireWritableMachine();
   std::error_code ec;
   fs::create_directories(hostFolder(info), ec);
   if (ec) throw std::runtime_error("cannot create the data folder of instance " + info.name + ": " + ec.message());
@@ -196,6 +204,7 @@ std::string masterFile(const std::string& instance) {
 void createDatabase(const std::string& instance, const std::string& database) {
   const auto info = requireInstance(instance);
   if (!validName(database)) throw std::runtime_error("not a valid database name: " + database);
+  requireWritableMachine();
   auto master = openMaster(info);
   machine::Transaction tx(*master);
   if (master->prepare("SELECT 1 FROM sysdatabases WHERE name = ?1").bind(1, database).step())

@@ -1,5 +1,4 @@
-// A fresh default machine in a temporary folder, made current for a benchmark and
-// removed with it.
+// A fresh emulated machine in a temporary folder, current while it lives.
 #pragma once
 
 #include <stdlib.h>
@@ -10,28 +9,24 @@
 
 #include "machine/Machine.h"
 
-namespace kr::bench {
-
-class MachineFolder {
+class TemporaryMachine {
  public:
-  MachineFolder() {
+  TemporaryMachine() {
     std::string pattern = (std::filesystem::temp_directory_path() / "krbench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
     root_ = pattern;
-    machine::Machine::init(root_);
-    machine::Machine::use(root_);
+    kr::machine::Machine::init(root_);
+    kr::machine::Machine::use(root_);
   }
-  ~MachineFolder() {
-    machine::Machine::release();
+  ~TemporaryMachine() {
+    kr::machine::Machine::release();
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
   }
-  MachineFolder(const MachineFolder&) = delete;
-  MachineFolder& operator=(const MachineFolder&) = delete;
+  TemporaryMachine(const TemporaryMachine&) = delete;
+  TemporaryMachine& operator=(const TemporaryMachine&) = delete;
   const std::string& root() const { return root_; }
 
  private:
   std::string root_;
 };
-
-}  // namespace kr::bench
