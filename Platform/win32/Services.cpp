@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -72,26 +71,6 @@ SC_HANDLE failHandle(DWORD code) {
   SetLastError(code);
   return nullptr;
 }
-
-// A fault point checked cheaply while nothing in this process armed or cleared one.
-class FaultPoint {
- public:
-  explicit FaultPoint(const char* name) : name_(name) {}
-  std::optional<DWORD> take() {
-    const auto generation = kr::machine::faultGeneration();
-    if (generation == seen_.load() && !mayBeArmed_.load()) return std::nullopt;
-    const auto code = kr::machine::takeFault(name_);
-    seen_.store(generation);
-    mayBeArmed_.store(code.has_value());
-    if (!code) return std::nullopt;
-    return static_cast<DWORD>(*code);
-  }
-
- private:
-  const char* name_;
-  std::atomic<std::uint64_t> seen_{0};
-  std::atomic<bool> mayBeArmed_{true};
-};
 
 std::optional<DWORD> takeFault(const char* name) {
   const auto code = kr::machine::takeFault(name);
@@ -353,12 +332,12 @@ BOOL WINAPI CloseServiceHandle(SC_HANDLE object) {
 }
 
 BOOL WINAPI QueryServiceStatus(SC_HANDLE handle, LPSERVICE_STATUS status) {
-  static FaultPoint fault("QueryServiceStatus");
+  static kr::machine::CachedFaultPoint fault("QueryServiceStatus");
   return guarded([&]() -> DWORD {
     if (!status) return lookup(handle) ? ERROR_INVALID_ADDRESS : ERROR_INVALID_HANDLE;
     const auto opened = openedService(handle, SERVICE_QUERY_STATUS);
     if (opened.error) return opened.error;
-    if (auto code = fault.take()) return *code;
+    if (auto code = fault.take()) return static_cast<DWORD>(*code);
     const auto now = kr::machine::nowMilliseconds(opened.object->machine());
     fillStatus(*opened.service, services::statusAt(*opened.service, now), status);
     return ERROR_SUCCESS;
