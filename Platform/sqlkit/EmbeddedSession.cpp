@@ -127,7 +127,7 @@ EmbeddedSession::EmbeddedSession(const InstanceInfo& instance, const DatabaseInf
   const std::string master = masterFile(instance.name);
   masterSchema_ = database.file == master ? u"main" : u"master";
   // On a read-only machine the databases are read-only too, whatever the host allows.
-  const int access = machine::Machine::current().readOnly() ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  const int access = instanceMachine().readOnly() ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   int rc = sqlite3_open_v2(database.file.c_str(), &db_, access | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_busy_timeout(db_, 10000);

@@ -26,6 +26,13 @@ using kr::machine::PipeHelloKind;
 constexpr std::uint32_t kWaitPollMs = 50;
 constexpr std::uint32_t kDefaultWaitMs = 50;
 
+// The pipe calls' fault points, checked cheaply while none is armed.
+kr::machine::CachedFaultPoint createFileFault("CreateFileW");
+kr::machine::CachedFaultPoint waitFault("WaitNamedPipeW");
+kr::machine::CachedFaultPoint handleStateFault("SetNamedPipeHandleState");
+kr::machine::CachedFaultPoint writeFault("WriteFile");
+kr::machine::CachedFaultPoint readFault("ReadFile");
+
 struct PipePath {
   std::string server;
   std::string name;
@@ -94,7 +101,7 @@ class PipeClient : public kr::win32::ReadableObject, public kr::win32::WritableO
   DWORD write(const void* bytes, DWORD count, DWORD& written) override {
     written = 0;
     if (!canWrite()) return ERROR_ACCESS_DENIED;
-    if (auto code = kr::machine::takeFault("WriteFile")) return static_cast<DWORD>(*code);
+    if (auto code = writeFault.take()) return static_cast<DWORD>(*code);
     ssize_t n;
     do n = ::send(fd_, bytes, count, MSG_NOSIGNAL);
     while (n < 0 && errno == EINTR);
@@ -106,7 +113,7 @@ class PipeClient : public kr::win32::ReadableObject, public kr::win32::WritableO
   DWORD read(void* bytes, DWORD count, DWORD& read) override {
     read = 0;
     if (!(access_ & GENERIC_READ)) return ERROR_ACCESS_DENIED;
-    if (auto code = kr::machine::takeFault("ReadFile")) return static_cast<DWORD>(*code);
+    if (auto code = readFault.take()) return static_cast<DWORD>(*code);
     if (taken_ == message_.size() && !receiveMessage()) return ERROR_BROKEN_PIPE;
     const std::size_t waiting = message_.size() - taken_;
     read = static_cast<DWORD>(std::min<std::size_t>(count, waiting));
@@ -165,7 +172,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD, LPSECURI
     std::string socketPath;
     if (const DWORD error = socketOfPath(fileName, ERROR_NOT_SUPPORTED, socketPath)) return failOpen(error);
     if (creationDisposition != OPEN_EXISTING) return failOpen(ERROR_NOT_SUPPORTED);
-    if (auto code = kr::machine::takeFault("CreateFileW")) return failOpen(static_cast<DWORD>(*code));
+    if (auto code = createFileFault.take()) return failOpen(static_cast<DWORD>(*code));
     Socket socket;
     const DWORD status = reachPipe(socketPath, {PipeHelloKind::Open, levelAllowed(flagsAndAttributes)}, socket);
     if (status != ERROR_SUCCESS) return failOpen(status);
@@ -178,7 +185,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD, LPSECURI
 BOOL WINAPI WaitNamedPipeW(LPCWSTR namedPipeName, DWORD timeout) {
   std::string socketPath;
   if (const DWORD error = socketOfPath(namedPipeName, ERROR_BAD_PATHNAME, socketPath)) return fail(error);
-  if (auto code = kr::machine::takeFault("WaitNamedPipeW")) return fail(static_cast<DWORD>(*code));
+  if (auto code = waitFault.take()) return fail(static_cast<DWORD>(*code));
   const std::uint64_t limit = timeout == NMPWAIT_USE_DEFAULT_WAIT ? kDefaultWaitMs : timeout;
   const std::uint64_t start = kr::machine::uptimeMilliseconds();
   for (;;) {
@@ -198,7 +205,7 @@ BOOL WINAPI SetNamedPipeHandleState(HANDLE namedPipe, LPDWORD mode, LPDWORD maxC
                                     LPDWORD collectDataTimeout) {
   const auto pipe = kr::win32::findHandleOf<PipeClient>(namedPipe);
   if (!pipe) return fail(ERROR_INVALID_HANDLE);
-  if (auto code = kr::machine::takeFault("SetNamedPipeHandleState")) return fail(static_cast<DWORD>(*code));
+  if (auto code = handleStateFault.take()) return fail(static_cast<DWORD>(*code));
   if (!pipe->canWrite()) return fail(ERROR_ACCESS_DENIED);
   if (maxCollectionCount || collectDataTimeout) return fail(ERROR_INVALID_PARAMETER);
   if (!mode) return TRUE;
