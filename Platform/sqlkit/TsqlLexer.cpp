@@ -12,6 +12,7 @@ bool isNameChar(char16_t c) {
   return isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'$' || c == u'#' || c == u'@';
 }
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isHexDigit(char16_t c) { return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
 class Lexer {
  public:
@@ -37,14 +38,29 @@ class Lexer {
       } else if (c == u'-' && peek(1) == u'-') {
         while (pos_ < text_.size() && text_[pos_] != u'\n') ++pos_;
       } else if (c == u'/' && peek(1) == u'*') {
-        const std::size_t end = text_.find(u"*/", pos_ + 2);
-        if (end == std::u16string_view::npos) throw SAException(kIncorrectSyntax, u"Missing end comment mark '*/'.");
-        pos_ = end + 2;
+        skipBlockComment();
       } else {
         return true;
       }
     }
     return false;
+  }
+
+  // Block comments nest: each "/*" inside needs its own "*/".
+  void skipBlockComment() {
+    int depth = 0;
+    while (pos_ < text_.size()) {
+      if (text_[pos_] == u'/' && peek(1) == u'*') {
+        ++depth;
+        pos_ += 2;
+      } else if (text_[pos_] == u'*' && peek(1) == u'/') {
+        pos_ += 2;
+        if (--depth == 0) return;
+      } else {
+        ++pos_;
+      }
+    }
+    throw SAException(kIncorrectSyntax, u"Missing end comment mark '*/'.");
   }
 
   char16_t peek(std::size_t ahead) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : u'\0'; }
@@ -61,6 +77,7 @@ class Lexer {
     if (c == u':' && isNameStart(peek(1))) return marked(TokenKind::Parameter);
     if (c == u'@' && (isNameStart(peek(1)) || peek(1) == u'@')) return marked(TokenKind::Variable);
     if (isNameStart(c)) return word();
+    if (c == u'0' && (peek(1) == u'x' || peek(1) == u'X')) return binary();
     if (isDigit(c) || (c == u'.' && isDigit(peek(1)))) return number();
     return symbol();
   }
@@ -106,6 +123,18 @@ class Lexer {
       while (pos_ < text_.size() && isDigit(text_[pos_])) ++pos_;
     }
     return {TokenKind::Number, std::u16string(text_.substr(start, pos_ - start)), 0, 0};
+  }
+
+  // 0x… : the hexadecimal digits, without the mark. A digit or letter right after them
+  // makes a malformed literal, as on the server.
+  Token binary() {
+    pos_ += 2;
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && isHexDigit(text_[pos_])) ++pos_;
+    if (pos_ < text_.size() && isNameChar(text_[pos_]))
+      throw SAException(kIncorrectSyntax,
+                        u"Incorrect syntax near '" + std::u16string(text_.substr(start - 2, pos_ - start + 3)) + u"'.");
+    return {TokenKind::Binary, std::u16string(text_.substr(start, pos_ - start)), 0, 0};
   }
 
   Token symbol() {
