@@ -3,6 +3,7 @@
 #   ./dev.sh main    runs the main job: an installation's main road on a fresh default machine
 #   ./dev.sh test    runs the test suites (add --sanitize for the ASan/UBSan build)
 #   ./dev.sh bench   runs the benchmarks
+#   ./dev.sh fuzz    runs each fuzz target a million times (or with the libFuzzer options given)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,6 +17,10 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 
 scripts/install-deps.sh
+if [ "$job" = fuzz ]; then
+  [ $# -gt 0 ] || set -- -runs=1000000
+  exec scripts/fuzz.sh "$@"
+fi
 cmake -S . -B "$build" -DKR_SANITIZE=$sanitize -DKR_BUILD_BENCH=$([ $sanitize = ON ] && echo OFF || echo ON) >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
@@ -24,5 +29,5 @@ case "$job" in
   test) ctest --test-dir "$build" --output-on-failure -j"$(nproc)" ;;
   bench) for b in "$build"/bin/bench_*; do "$b"; done ;;
   build) ;;
-  *) echo "usage: ./dev.sh main|test|bench|build [--sanitize]" >&2; exit 2 ;;
+  *) echo "usage: ./dev.sh main|test|bench|build [--sanitize] | ./dev.sh fuzz [libFuzzer options]" >&2; exit 2 ;;
 esac

@@ -10,6 +10,7 @@
 #include "system/AccountName.h"
 #include "system/Logon.h"
 #include "system/SqlServerName.h"
+#include "system/WipeOnExit.h"
 #include "win32/Logon.h"
 
 namespace {
@@ -21,12 +22,14 @@ constexpr const char16_t* kNotAnAdministrator = u"2";
 constexpr const char16_t* kDatabaseRefused = u"3";
 
 // Logs the service account on and, while it lives, impersonates it when that worked.
-// The impersonation is reverted and the token closed when it ends, whatever the outcome.
+// The impersonation is reverted and the token closed when it ends, whatever the outcome;
+// the typed password is wiped as soon as the logon has been tried.
 class ServiceAccountImpersonation {
  public:
   explicit ServiceAccountImpersonation(MSIHANDLE install) {
     WCHAR account[260];
     WCHAR password[260];
+    const WipeOnExit wipePassword(password, sizeof password);
     if (ReadPropertyInto(install, u"KR_SERVICE_ACCOUNT", account) != ERROR_SUCCESS ||
         ReadPropertyInto(install, u"KR_SERVICE_PASSWORD", password) != ERROR_SUCCESS || !account[0] || !password[0])
       return;
@@ -84,6 +87,7 @@ bool ChosenSqlServerAuthentication(MSIHANDLE install) {
 const char16_t* TestSqlServerLogin(MSIHANDLE install) {
   WCHAR user[260];
   WCHAR password[260];
+  const WipeOnExit wipePassword(password, sizeof password);
   if (ReadPropertyInto(install, u"KR_USER", user) != ERROR_SUCCESS ||
       ReadPropertyInto(install, u"KR_PASSWORD", password) != ERROR_SUCCESS || !user[0] || !password[0])
     return kCredentialRefused;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build needs, only those that are missing.
+# Installs the Debian 12 packages the build needs, only those that are missing, as root or
+# through sudo. apt's output goes to a log file; the terminal gets one line.
 set -euo pipefail
 
 packages=(
@@ -7,6 +8,7 @@ packages=(
   libpoco-dev libssl-dev libsqlite3-dev sqlite3
   unixodbc-dev tdsodbc libsqliteodbc
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
@@ -15,9 +17,25 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "installing packages needs root, and sudo is not installed. As root, run:" >&2
+    echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    echo "then run this again." >&2
+    exit 1
+  fi
+  as_root=(sudo)
+  # Any password prompt comes now, before the output goes to the log.
+  sudo -v
+fi
+
+log=${TMPDIR:-/tmp}/krinstallnative-install-deps.log
+echo "installing what is missing: ${missing[*]} (apt's output goes to $log)"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ! { "${as_root[@]}" apt-get update -q && "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; } \
+  >"$log" 2>&1; then
+  echo "installing the packages failed; the end of $log:" >&2
+  tail -n 20 "$log" >&2
+  exit 1
+fi

@@ -4,10 +4,17 @@
 
 namespace {
 
+// A template binds the user name only when it holds exactly one placeholder.
+bool HoldsOnePlaceholder(const std::u16string& text) {
+  const auto first = text.find(u"%s");
+  return first != std::u16string::npos && text.find(u"%s", first + 2) == std::u16string::npos;
+}
+
 // The setting as stored, or the default when the product key or the value is missing,
-// empty or not a text. The key is opened for reading only and never created here.
-std::u16string EntropyTemplate() {
-  const REGSAM access = KEY_READ | (ProductKeyView() == k64BitRegistryView ? KEY_WOW64_64KEY : 0);
+// not a text, or not a template with exactly one "%s". The key is opened for reading only
+// and never created here.
+std::u16string EntropyTemplate(bool underWow64) {
+  const REGSAM access = KEY_READ | (underWow64 ? KEY_WOW64_64KEY : 0);
   HKEY key = nullptr;
   const std::u16string path = std::u16string(u"SOFTWARE\\") + kProductSubKey;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, access, &key) != ERROR_SUCCESS)
@@ -18,17 +25,18 @@ std::u16string EntropyTemplate() {
   const LSTATUS status =
       RegQueryValueExW(key, kPasswordEntropyTemplateValue, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
   RegCloseKey(key);
-  if (status != ERROR_SUCCESS || type != REG_SZ || text[0] == u'\0') return kDefaultPasswordEntropyTemplate;
+  if (status != ERROR_SUCCESS || type != REG_SZ || !HoldsOnePlaceholder(text)) return kDefaultPasswordEntropyTemplate;
   return text;
 }
 
 }  // namespace
 
-std::u16string PasswordEntropy(LPCWSTR userName) {
-  std::u16string entropy = EntropyTemplate();
+std::u16string PasswordEntropy(LPCWSTR userName) { return PasswordEntropy(userName, RunsUnderWow64()); }
+
+std::u16string PasswordEntropy(LPCWSTR userName, bool underWow64) {
+  std::u16string entropy = EntropyTemplate(underWow64);
   // A plain replacement, not a printf format: the setting can never make the formatting
   // read arguments that are not there.
-  if (const auto at = entropy.find(u"%s"); at != std::u16string::npos)
-    entropy.replace(at, 2, userName ? userName : u"");
+  entropy.replace(entropy.find(u"%s"), 2, userName ? userName : u"");
   return entropy;
 }

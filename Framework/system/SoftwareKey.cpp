@@ -3,28 +3,25 @@
 #include "crt/WideFormat.h"
 #include "win32/Process.h"
 
-namespace {
-
 bool RunsUnderWow64() {
   BOOL wow64 = FALSE;
   IsWow64Process(GetCurrentProcess(), &wow64);
   return wow64 != FALSE;
 }
 
-}  // namespace
-
 bool OpenSoftwareKey(std::u16string subKey, bool forWriting, int view, HKEY& key) {
-  REGSAM access = forWriting ? KEY_ALL_ACCESS : KEY_READ;
-  if (view == k64BitRegistryView) {
-    if (!RunsUnderWow64()) return false;
-    access |= KEY_WOW64_64KEY;
-  } else if (view != kNativeRegistryView) {
-    return false;
-  }
+  if (view == k64BitRegistryView)
+    return RunsUnderWow64() && OpenSoftwareKeyAs(std::move(subKey), forWriting, true, key);
+  if (view != kNativeRegistryView) return false;
+  return OpenSoftwareKeyAs(std::move(subKey), forWriting, false, key);
+}
+
+bool OpenSoftwareKeyAs(std::u16string subKey, bool forWriting, bool underWow64, HKEY& key) {
+  const REGSAM access = (forWriting ? KEY_ALL_ACCESS : KEY_READ) | (underWow64 ? KEY_WOW64_64KEY : 0);
   const std::u16string path = kr::formatWide(u"SOFTWARE\\%s", subKey.c_str());
   DWORD disposition = 0;
   return RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key,
                          &disposition) == ERROR_SUCCESS;
 }
 
-int ProductKeyView() { return RunsUnderWow64() ? k64BitRegistryView : kNativeRegistryView; }
+int ProductKeyView() { return ProductKeyView(RunsUnderWow64()); }

@@ -17,6 +17,16 @@ inline constexpr int k64BitRegistryView = 2;
 // caller then closes it with RegCloseKey.
 bool OpenSoftwareKey(std::u16string subKey, bool forWriting, int view, HKEY& key);
 
+// Whether the process runs under WOW64; a failing query counts as not under WOW64.
+bool RunsUnderWow64();
+
 // The view in which the product key is read and written: the 64-bit view when the
-// process runs under WOW64 (a failing query counts as not under WOW64), else the native one.
+// process runs under WOW64, else the native one.
 int ProductKeyView();
+
+// The product key's view for a caller that has asked RunsUnderWow64 once and keeps to
+// that answer for all it reads and writes.
+inline int ProductKeyView(bool underWow64) { return underWow64 ? k64BitRegistryView : kNativeRegistryView; }
+
+// OpenSoftwareKey for such a caller: the view its answer gives, without asking again.
+bool OpenSoftwareKeyAs(std::u16string subKey, bool forWriting, bool underWow64, HKEY& key);

@@ -6,6 +6,7 @@
 
 #include "system/HexText.h"
 #include "system/PasswordEntropy.h"
+#include "system/SoftwareKey.h"
 #include "win32/DataProtection.h"
 #include "win32/Memory.h"
 
@@ -26,7 +27,11 @@ void ReleaseBlob(DATA_BLOB& blob) {
 }  // namespace
 
 bool ProtectString(const std::u16string& plainText, LPCWSTR userName, std::u16string& protectedText) {
-  const std::u16string entropy = PasswordEntropy(userName);
+  return ProtectString(plainText, userName, RunsUnderWow64(), protectedText);
+}
+
+bool ProtectString(const std::u16string& plainText, LPCWSTR userName, bool underWow64, std::u16string& protectedText) {
+  const std::u16string entropy = PasswordEntropy(userName, underWow64);
   DATA_BLOB data = BlobOf(plainText);
   DATA_BLOB entropyBlob = BlobOf(entropy);
   DATA_BLOB sealed{};

@@ -11,6 +11,10 @@
 // protection failed.
 bool ProtectString(const std::u16string& plainText, LPCWSTR userName, std::u16string& protectedText);
 
+// The same for a caller that has already asked whether the process runs under WOW64:
+// the entropy setting is read in the view of that answer.
+bool ProtectString(const std::u16string& plainText, LPCWSTR userName, bool underWow64, std::u16string& protectedText);
+
 // True with the password in plainText (cut at its first zero character); false,
 // plainText unchanged, for an empty, odd-length or damaged text, another user name or a
 // text sealed on another machine.

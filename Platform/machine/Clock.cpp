@@ -36,10 +36,9 @@ bool isVirtual(const Machine& machine) {
 
 bool clockIsVirtual() { return isVirtual(Machine::current()); }
 
-std::int64_t nowMilliseconds() {
-  auto& machine = Machine::current();
-  return isVirtual(machine) ? virtualNow(machine) : realNow();
-}
+std::int64_t nowMilliseconds() { return nowMilliseconds(Machine::current()); }
+
+std::int64_t nowMilliseconds(Machine& machine) { return isVirtual(machine) ? virtualNow(machine) : realNow(); }
 
 std::uint64_t uptimeMilliseconds() {
   auto& machine = Machine::current();

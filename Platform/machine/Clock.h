@@ -7,8 +7,12 @@
 
 namespace kr::machine {
 
+class Machine;
+
 // Milliseconds since 1970-01-01 UTC on the machine's clock.
 KRAPI std::int64_t nowMilliseconds();
+// The same on the clock of a given machine (another machine of the network).
+KRAPI std::int64_t nowMilliseconds(Machine& machine);
 // Milliseconds since the machine started (what GetTickCount counts).
 KRAPI std::uint64_t uptimeMilliseconds();
 // Waits, or on a virtual clock moves the time on.

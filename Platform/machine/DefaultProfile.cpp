@@ -60,6 +60,12 @@ void initDefaults(SqliteDb& db) {
   registry::setDword(db, Root::LocalMachine, version, "CurrentMajorVersionNumber", 10);
   registry::setDword(db, Root::LocalMachine, version, "CurrentMinorVersionNumber", 0);
   registry::ensurePath(db, Root::LocalMachine, "SOFTWARE\\WOW6432Node");
+  // A full installation with the desktop: the Server Core level and the graphical tools.
+  const char* levels = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Server\\ServerLevels";
+  for (const char* level : {"ServerCore", "Server-Gui-Mgmt", "Server-Gui-Shell"})
+    registry::setDword(db, Root::LocalMachine, levels, level, 1);
+  // The print spooler's key, without "DisableServerFilePooling": file pooling is on.
+  registry::ensurePath(db, Root::LocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Print");
 }
 
 const ModuleRegistration registration{{"profile", [](SqliteDb&) {}, initDefaults, -50}};

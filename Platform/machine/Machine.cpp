@@ -145,10 +145,35 @@ void Machine::init(const std::string& root) {
   if (!create(root)) throw MachineError("a machine already exists in " + root);
 }
 
+namespace {
+
+// The folders of path that do not exist yet, the deepest first.
+std::vector<fs::path> missingFolders(const fs::path& path) {
+  std::vector<fs::path> missing;
+  std::error_code ec;
+  for (fs::path at = fs::absolute(path, ec); !at.empty() && !fs::exists(at, ec); at = at.parent_path()) {
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+  return missing;
+}
+
+// Takes away the folders a failed creation made, as far as they are empty.
+void removeFolders(const std::vector<fs::path>& made) {
+  std::error_code ec;
+  for (const auto& folder : made) fs::remove(folder, ec);
+}
+
+}  // namespace
+
 bool Machine::create(const std::string& root) {
+  const auto made = missingFolders(root);
   std::error_code ec;
   fs::create_directories(root, ec);
-  if (ec) throw MachineError("cannot create machine folder " + root + ": " + ec.message());
+  if (ec) {
+    removeFolders(made);
+    throw MachineError("cannot create machine folder " + root + ": " + ec.message());
+  }
   // One creation at a time in a folder, so that processes that create the same machine
   // at once make it once.
   const FolderLock lock(root);
@@ -169,6 +194,7 @@ bool Machine::create(const std::string& root) {
     fs::rename(partial, state);
   } catch (const std::exception& e) {
     removeEntriesOtherThan(root, before);
+    removeFolders(made);
     throw MachineError("cannot create machine in " + root + ": " + e.what());
   }
   return true;
@@ -208,7 +234,16 @@ void Machine::release() {
   currentSlot().reset();
 }
 
-Machine::Machine(const std::string& root) : root_(root) {
+Machine::Machine(const std::string& root) : root_(root) { open(true); }
+
+Machine::Machine(const std::string& root, PeerTag) : root_(root) { open(false); }
+
+std::shared_ptr<Machine> Machine::openPeer(const std::string& root) {
+  return std::shared_ptr<Machine>(new Machine(root, PeerTag{}));
+}
+
+void Machine::open(bool appliesTimeZone) {
+  const std::string& root = root_;
   const fs::path state = fs::path(root) / kStateFile;
   if (!fs::is_regular_file(state))
     throw MachineError(root + " is not a machine: it has no " + kStateFile +
@@ -222,7 +257,7 @@ Machine::Machine(const std::string& root) : root_(root) {
     if (!format.step() || format.text(0) != kFormat)
       throw MachineError("machine in " + root + " is damaged or of another format");
     loadFacts();
-    applyTimeZone(fact("time.zone").value_or("UTC0"));
+    if (appliesTimeZone) applyTimeZone(fact("time.zone").value_or("UTC0"));
   } catch (const StoreError& e) {
     throw MachineError("machine in " + root + " cannot be read: " + e.what());
   }

@@ -33,6 +33,9 @@ class KRAPI Machine {
   static std::string defaultRoot();
 
   explicit Machine(const std::string& root);
+  // Another machine of the network, opened beside the current one: the process keeps its
+  // own time zone.
+  static std::shared_ptr<Machine> openPeer(const std::string& root);
 
   const std::string& root() const { return root_; }
   bool readOnly() const { return readOnly_; }
@@ -53,6 +56,9 @@ class KRAPI Machine {
  private:
   // Creates the machine unless one exists; false when it did.
   static bool create(const std::string& root);
+  struct PeerTag {};
+  Machine(const std::string& root, PeerTag);
+  void open(bool appliesTimeZone);
   void loadFacts();
 
   std::string root_;

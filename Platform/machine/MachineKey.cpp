@@ -44,29 +44,24 @@ fs::path writeNewKey(const fs::path& folder) {
   return pattern;
 }
 
-// Puts a new key in place unless the machine has one already (another process may be
-// making it at the same moment: the first link wins).
-void makeKeyIfAbsent(const fs::path& path) {
-  const fs::path fresh = writeNewKey(path.parent_path());
-  const int linked = ::link(fresh.c_str(), path.c_str());
-  const int linkError = errno;
-  ::unlink(fresh.c_str());
-  errno = linkError;
-  if (linked != 0 && linkError != EEXIST) fail("create", path);
-}
-
-bool readKey(const fs::path& path, MachineKey& key) {
+void readKey(const fs::path& path, MachineKey& key) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) return false;
+    if (errno == ENOENT)
+      throw MachineError("the machine key " + path.string() +
+                         " is missing: it is made with the machine and never again, so what the machine sealed "
+                         "under it (stored passwords) cannot be opened; restore the file or make a new machine");
     fail("read", path);
   }
   struct stat info {};
   const bool whole = ::fstat(fd, &info) == 0 && info.st_size == static_cast<off_t>(key.size()) &&
                      ::read(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size());
   ::close(fd);
-  if (!whole) throw MachineError("the machine key " + path.string() + " is damaged");
-  return true;
+  if (!whole) {
+    OPENSSL_cleanse(key.data(), key.size());
+    throw MachineError("the machine key " + path.string() + " is damaged: it must hold exactly " +
+                       std::to_string(key.size()) + " bytes");
+  }
 }
 
 // A new machine gets a new key, replacing whatever an earlier, unfinished creation left.
@@ -86,11 +81,8 @@ const ModuleRegistration registration{{"machine key", [](SqliteDb&) {}, createKe
 }  // namespace
 
 MachineKey machineKey(const std::string& root) {
-  const fs::path path = fs::path(root) / kKeyFile;
   MachineKey key;
-  if (readKey(path, key)) return key;
-  makeKeyIfAbsent(path);
-  if (!readKey(path, key)) fail("read", path);
+  readKey(fs::path(root) / kKeyFile, key);
   return key;
 }
 

@@ -13,8 +13,8 @@ namespace kr::machine {
 inline constexpr std::size_t kMachineKeySize = 32;
 using MachineKey = std::array<std::uint8_t, kMachineKeySize>;
 
-// The key of the machine in root. A machine made before it had one gets its key now;
-// throws MachineError when the key can be neither read nor made.
+// The key of the machine in root, made when the machine was made and never again.
+// Throws MachineError, naming the file, when the key is missing, damaged or unreadable.
 KRAPI MachineKey machineKey(const std::string& root);
 
 }  // namespace kr::machine

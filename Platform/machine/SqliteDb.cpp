@@ -1,6 +1,11 @@
 #include "machine/SqliteDb.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace kr::machine {
 
@@ -12,6 +17,18 @@ namespace {
 
 void check(sqlite3* db, int rc, const char* what) {
   if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) fail(db, what);
+}
+
+// A new state file is made readable by its owner only before SQLite opens it: it holds
+// password hashes. SQLite gives its journal files the same mode.
+void createOwnerOnly(const std::string& path) {
+  if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+  } else if (errno != EEXIST) {
+    throw StoreError("cannot create " + path + ": " + std::strerror(errno));
+  }
 }
 
 }  // namespace
@@ -78,7 +95,10 @@ bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, col
 SqliteDb::SqliteDb(const std::string& path, Mode mode) {
   int flags = SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI;
   flags |= mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-  if (mode == Mode::Create) flags |= SQLITE_OPEN_CREATE;
+  if (mode == Mode::Create) {
+    createOwnerOnly(path);
+    flags |= SQLITE_OPEN_CREATE;
+  }
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);

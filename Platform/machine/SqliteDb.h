@@ -68,6 +68,7 @@ class KRAPI Statement {
 class KRAPI SqliteDb {
  public:
   // ReadOnly opens without writing to the database or beside it; paths may be URIs.
+  // Create makes a file that is absent readable and writable by its owner only.
   enum class Mode { OpenExisting, Create, ReadOnly };
   SqliteDb(const std::string& path, Mode mode);
   ~SqliteDb();

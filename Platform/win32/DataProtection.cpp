@@ -171,6 +171,9 @@ BOOL guarded(Work work) {
     return work();
   } catch (const std::bad_alloc&) {
     return fail(ERROR_NOT_ENOUGH_MEMORY);
+  } catch (const kr::machine::MachineError&) {
+    // The machine key is missing or damaged: what Windows answers when its key is unusable.
+    return fail(NTE_BAD_KEY_STATE);
   } catch (const std::exception&) {
     return fail(ERROR_GEN_FAILURE);
   }

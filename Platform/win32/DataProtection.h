@@ -21,7 +21,8 @@ constexpr DWORD NTE_BAD_KEY_STATE = 0x8009000B;
 extern "C" {
 // Seals dataIn under the machine key with the entropy bound in; dataOut receives a
 // LocalAlloc block that the caller frees with LocalFree. Only machine scope
-// (CRYPTPROTECT_LOCAL_MACHINE) is offered; descriptions and prompts are not.
+// (CRYPTPROTECT_LOCAL_MACHINE) is offered; descriptions and prompts are not. Both calls
+// fail with NTE_BAD_KEY_STATE while the machine key is missing or damaged.
 KRAPI BOOL WINAPI CryptProtectData(DATA_BLOB* dataIn, LPCWSTR description, DATA_BLOB* entropy, void* reserved,
                                    CRYPTPROTECT_PROMPTSTRUCT* prompt, DWORD flags, DATA_BLOB* dataOut);
 // Opens a blob of CryptProtectData into a LocalAlloc block: ERROR_INVALID_DATA for a

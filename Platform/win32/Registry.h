@@ -1,6 +1,7 @@
 // The registry calls of advapi32, on the emulated machine's registry.
 #pragma once
 
+#include "win32/AccessRights.h"
 #include "win32/Errors.h"
 #include "win32/Types.h"
 
@@ -20,7 +21,6 @@ constexpr REGSAM KEY_WOW64_32KEY = 0x0200;
 constexpr REGSAM KEY_READ = 0x20019;
 constexpr REGSAM KEY_WRITE = 0x20006;
 constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
-constexpr DWORD DELETE = 0x00010000;
 
 constexpr DWORD REG_NONE = 0;
 constexpr DWORD REG_SZ = 1;

@@ -132,6 +132,20 @@ TEST_F(SetDatabaseConnectionTest, UnderWow64TheValuesLandInThe64BitView) {
   EXPECT_FALSE(value("Server", "SOFTWARE\\WOW6432Node\\Corvane\\Tallyvane").has_value());
 }
 
+// One answer to the WOW64 question serves the whole action: a failing question puts
+// every value in the native view, none in the 64-bit one.
+TEST_F(SetDatabaseConnectionTest, AsksAboutWow64OnceAndKeepsToTheAnswer) {
+  const char* native = "SOFTWARE\\WOW6432Node\\Corvane\\Tallyvane";
+  kr::machine::armFault("IsWow64Process", 5, 2);
+  run(kSqlLogin);
+  const auto faults = kr::machine::listFaults();
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0].remaining, 1);
+  EXPECT_FALSE(value("Server").has_value());
+  EXPECT_TRUE(value("Server", native).has_value());
+  EXPECT_TRUE(value("Password", native).has_value());
+}
+
 TEST_F(SetDatabaseConnectionTest, CreatesTheProductKey) {
   ASSERT_FALSE(registry::findPath(db(), Root::LocalMachine, kProductKey).has_value());
   run(with(kSqlLogin, u"KR_REMOTE_DB_AUTH_TYPE", u"1"));

@@ -115,16 +115,32 @@ TEST(MachineStateTest, InitWritesAWholeMachineOnce) {
 
 TEST(MachineStateTest, AFailedInitLeavesNoMachineBehind) {
   TemporaryFolder folder;
-  failWhileWriting = true;
-  try {
-    Machine::init(folder.path().string());
-    ADD_FAILURE() << "init succeeded";
-  } catch (const MachineError& e) {
-    EXPECT_NE(std::string(e.what()).find("disk full"), std::string::npos) << e.what();
+  struct Case {
+    const char* what;
+    fs::path root;
+    // The folder that must be as it was: empty, or gone with all that init made.
+    fs::path left;
+    bool leftExists;
+  };
+  const Case cases[] = {
+      {"an empty folder", folder.path(), folder.path(), true},
+      {"new folders", folder.path() / "new" / "machine", folder.path() / "new", false},
+  };
+  for (const auto& c : cases) {
+    failWhileWriting = true;
+    try {
+      Machine::init(c.root.string());
+      ADD_FAILURE() << c.what << ": init succeeded";
+    } catch (const MachineError& e) {
+      EXPECT_NE(std::string(e.what()).find("disk full"), std::string::npos) << e.what();
+    }
+    failWhileWriting = false;
+    EXPECT_EQ(fs::exists(c.left), c.leftExists) << c.what;
+    if (c.leftExists) {
+      EXPECT_TRUE(entries(c.left).empty()) << c.what;
+    }
+    EXPECT_NE(openError(c.root).find("is not a machine"), std::string::npos) << c.what;
   }
-  failWhileWriting = false;
-  EXPECT_TRUE(entries(folder.path()).empty());
-  EXPECT_NE(openError(folder.path()).find("is not a machine"), std::string::npos);
   Machine::init(folder.path().string());
   EXPECT_EQ(openError(folder.path()), "");
 }

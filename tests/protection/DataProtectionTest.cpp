@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,13 +132,34 @@ TEST_F(DataProtectionTest, TheMachineKeyIsMadeWithTheMachineForItsOwnerOnly) {
   EXPECT_EQ(info.st_size, 32);
 }
 
-TEST_F(DataProtectionTest, AMachineThatLostItsKeyGetsANewOneAndOldBlobsFail) {
+// The key is made with the machine and never again: a lost or damaged key fails every
+// call, and no new key takes its place.
+TEST_F(DataProtectionTest, AMissingOrDamagedMachineKeyFailsAndIsNotReplaced) {
+  const auto key = testMachine_.root() / "machine.key";
   const Bytes blob = protect(kSecret, kEntropy);
-  std::filesystem::remove(testMachine_.root() / "machine.key");
-  const Bytes fresh = protect(kSecret, kEntropy);
-  EXPECT_TRUE(std::filesystem::exists(testMachine_.root() / "machine.key"));
-  EXPECT_EQ(unprotect(blob, kEntropy).error, NTE_BAD_KEY_STATE);
-  EXPECT_TRUE(unprotect(fresh, kEntropy).ok);
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+  };
+  const std::vector<Case> cases = {
+      {"missing", [&] { std::filesystem::remove(key); }},
+      {"cut short", [&] { std::filesystem::resize_file(key, 31); }},
+      {"empty", [&] { std::filesystem::resize_file(key, 0); }},
+  };
+  for (const auto& c : cases) {
+    const auto saved = testMachine_.root() / "machine.key.saved";
+    std::filesystem::copy_file(key, saved, std::filesystem::copy_options::overwrite_existing);
+    c.damage();
+    Bytes data = kSecret;
+    DATA_BLOB in = blobOf(data);
+    DATA_BLOB out{};
+    EXPECT_FALSE(CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_LOCAL_MACHINE, &out)) << c.what;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(NTE_BAD_KEY_STATE)) << c.what;
+    EXPECT_EQ(unprotect(blob, kEntropy).error, static_cast<DWORD>(NTE_BAD_KEY_STATE)) << c.what;
+    EXPECT_EQ(std::filesystem::exists(key), std::string(c.what) != "missing") << c.what;
+    std::filesystem::rename(saved, key);
+    EXPECT_TRUE(unprotect(blob, kEntropy).ok) << c.what;
+  }
 }
 
 TEST_F(DataProtectionTest, RefusesWhatItDoesNotOffer) {

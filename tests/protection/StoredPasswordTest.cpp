@@ -136,8 +136,8 @@ TEST_F(StoredPasswordTest, TheDefaultEntropyOpensTheBlobDirectly) {
 
 TEST_F(StoredPasswordTest, TheEntropyTemplateIsASettingOfTheProductKey) {
   const std::u16string underDefault = protect(u"pw", u"sa");
-  setEntropyTemplate("site-%s-%n%s");
-  EXPECT_EQ(PasswordEntropy(u"sa"), u"site-sa-%n%s");
+  setEntropyTemplate("site-%s-%n");
+  EXPECT_EQ(PasswordEntropy(u"sa"), u"site-sa-%n");
   std::u16string plain;
   EXPECT_FALSE(UnprotectString(underDefault, u"sa", plain));
   const std::u16string underSetting = protect(u"pw", u"sa");
@@ -146,6 +146,13 @@ TEST_F(StoredPasswordTest, TheEntropyTemplateIsASettingOfTheProductKey) {
   setEntropyTemplate("");
   EXPECT_EQ(PasswordEntropy(u"sa"), u"rudov.sa.deruv");
   EXPECT_TRUE(UnprotectString(underDefault, u"sa", plain));
+}
+
+TEST_F(StoredPasswordTest, ATemplateWithoutExactlyOnePlaceholderFallsBackToTheDefault) {
+  for (const char* setting : {"site-wide", "%s-%s", "%S", "% s", "%"}) {
+    setEntropyTemplate(setting);
+    EXPECT_EQ(PasswordEntropy(u"sa"), u"rudov.sa.deruv") << setting;
+  }
 }
 
 }  // namespace

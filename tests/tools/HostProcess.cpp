@@ -76,7 +76,78 @@ void exchange(int in, int out, int err, const std::string& input, HostResult& re
   if (in >= 0) close(in);
 }
 
+std::vector<std::string> hostArguments(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{hostProgram().string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
 }  // namespace
+
+TerminalHost::TerminalHost(std::vector<std::string> argv, std::vector<std::string> environment) {
+  terminal_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal_ < 0 || grantpt(terminal_) || unlockpt(terminal_)) throw std::runtime_error("cannot open a terminal");
+  const std::string side = ptsname(terminal_);
+  auto argvPointers = pointers(argv);
+  auto envPointers = pointers(environment);
+  child_ = fork();
+  if (child_ < 0) throw std::runtime_error("cannot start krsetup");
+  if (child_ == 0) {
+    setsid();
+    const int tty = open(side.c_str(), O_RDWR);
+    if (tty < 0) _exit(126);
+    dup2(tty, 0);
+    dup2(tty, 1);
+    dup2(tty, 2);
+    execve(argvPointers[0], argvPointers.data(), envPointers.data());
+    _exit(127);
+  }
+}
+
+TerminalHost::~TerminalHost() {
+  if (child_ > 0) {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+  if (terminal_ >= 0) close(terminal_);
+}
+
+bool TerminalHost::readMore() {
+  pollfd fd{terminal_, POLLIN, 0};
+  if (poll(&fd, 1, 30000) <= 0) return false;
+  char buffer[4096];
+  const ssize_t n = read(terminal_, buffer, sizeof buffer);
+  // Once the program has ended the terminal reads as an error.
+  if (n <= 0) return false;
+  screen_.append(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+bool TerminalHost::waitFor(const std::string& text) {
+  while (true) {
+    const auto found = screen_.find(text, seen_);
+    if (found != std::string::npos) {
+      seen_ = found + text.size();
+      return true;
+    }
+    if (!readMore()) return false;
+  }
+}
+
+void TerminalHost::type(const std::string& line) {
+  const std::string keys = line + "\n";
+  if (write(terminal_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+    throw std::runtime_error("cannot type on the terminal");
+}
+
+int TerminalHost::finish() {
+  while (readMore()) {
+  }
+  int status = 0;
+  waitpid(child_, &status, 0);
+  child_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 HostTest::HostTest() : machineRoot_(folder_.path() / "machine") {
   // A child that exits before reading its input must not end the test.
@@ -87,9 +158,12 @@ HostTest::HostTest() : machineRoot_(folder_.path() / "machine") {
   if (created.status != 0) throw std::runtime_error("machine init failed: " + created.err);
 }
 
+std::unique_ptr<TerminalHost> HostTest::krsetupOnTerminal(const std::vector<std::string>& args) {
+  return std::make_unique<TerminalHost>(hostArguments(args), childEnvironment(environment_));
+}
+
 HostResult HostTest::krsetup(const std::vector<std::string>& args, const std::string& input) {
-  std::vector<std::string> argv{hostProgram().string()};
-  argv.insert(argv.end(), args.begin(), args.end());
+  auto argv = hostArguments(args);
   auto env = childEnvironment(environment_);
   auto argvPointers = pointers(argv);
   auto envPointers = pointers(env);

@@ -65,8 +65,8 @@ TEST_F(MachineCommandTest, FaultPointsAreArmedCountedDownAndCleared) {
   EXPECT_EQ(krsetup({"fault", "list"}).out, "no fault point is armed\n");
   EXPECT_THAT(krsetup({"run", "TestAction"}).out, HasSubstr("message box [Debug] This is a test DLL -> OK"));
 
-  EXPECT_EQ(krsetup({"fault", "set", "A", "1"}).status, 0);
-  EXPECT_EQ(krsetup({"fault", "set", "B", "2"}).status, 0);
+  EXPECT_EQ(krsetup({"fault", "set", "sql.execute", "1"}).status, 0);
+  EXPECT_EQ(krsetup({"fault", "set", "getversionexw", "2"}).out, "armed GetVersionExW -> 2 (until cleared)\n");
   EXPECT_EQ(krsetup({"fault", "clear"}).out, "cleared every fault point\n");
   EXPECT_EQ(krsetup({"fault", "list"}).out, "no fault point is armed\n");
 }
@@ -84,7 +84,8 @@ TEST_F(MachineCommandTest, BadFaultCommandsAreRefused) {
       {{"fault", "set", "X", "0x100000000"}, "the code '0x100000000' is not a whole number"},
       {{"fault", "set", "X", "5", "--times", "0"}, "--times '0' is not a whole number from 1"},
       {{"fault", "set", "X", "5", "--times", "2x"}, "--times '2x' is not a whole number"},
-      {{"fault", "set", "two words", "5"}, "'two words' is not a fault point name"},
+      {{"fault", "set", "IsWow64Proces", "5"},
+       "no fault point is named 'IsWow64Proces'; the fault points are ChangeServiceConfigW, ControlService"},
       {{"fault", "list", "extra"}, "fault list takes no operands"},
       {{"fault", "set", "X", "5", "--often"}, "unknown option --often"},
   };
@@ -106,7 +107,7 @@ TEST_F(MachineCommandTest, MachineIsNamedByOptionOperandOrEnvironment) {
   EXPECT_EQ(krsetup({"reg", "--machine", other.string(), "add", kKey, "/v", "V", "/d", "x", "/f"}).status, 0);
   EXPECT_EQ(krsetup({"reg", "query", kKey, "/v", "V", "--machine", other.string()}).status, 0);
   EXPECT_EQ(krsetup({"reg", "query", kKey, "/v", "V"}).status, 1);
-  EXPECT_EQ(krsetup({"fault", "set", "X", "1", "--machine", other.string()}).status, 0);
+  EXPECT_EQ(krsetup({"fault", "set", "sql.execute", "1", "--machine", other.string()}).status, 0);
   EXPECT_EQ(krsetup({"fault", "list"}).out, "no fault point is armed\n");
 
   const auto again = krsetup({"machine", "init", other.string()});
@@ -169,7 +170,8 @@ TEST_F(MachineCommandTest, ReadOnlyMachineWithChangesStillInItsWriteAheadLogIsRe
     kr::machine::SqliteDb writer((machineRoot() / "machine.db").string(), kr::machine::SqliteDb::Mode::OpenExisting);
     writer.exec("PRAGMA wal_autocheckpoint=0");
     writer.exec("INSERT INTO facts(name, value) VALUES('test.pending', 'kept')");
-    for (const char* file : {"machine.db", "machine.db-wal"}) fs::copy_file(machineRoot() / file, copy / file);
+    for (const char* file : {"machine.db", "machine.db-wal", "machine.key"})
+      fs::copy_file(machineRoot() / file, copy / file);
   }
   ASSERT_GT(fs::file_size(copy / "machine.db-wal"), 0u);
   makeReadOnly(copy);
@@ -212,6 +214,13 @@ TEST_F(MachineCommandTest, DamagedOrUnfinishedMachineGivesAClearErrorAndIsLeftAs
        },
        "is not a machine: it has no machine.db"},
       {"missing folder", [](const fs::path&) {}, "is not a machine"},
+      {"lost key", [&](const fs::path& f) { writeState(f, good); }, "machine.key is missing"},
+      {"damaged key",
+       [&](const fs::path& f) {
+         writeState(f, good);
+         std::ofstream(f / "machine.key", std::ios::binary) << "short";
+       },
+       "machine.key is damaged"},
   };
   for (const auto& c : cases) {
     const fs::path folder = home() / c.name;
@@ -238,3 +247,18 @@ TEST_F(MachineCommandTest, DamagedOrUnfinishedMachineGivesAClearErrorAndIsLeftAs
 }
 
 }  // namespace
+
+// The state holds password hashes, the key seals stored passwords, and the instances'
+// databases hold their logins and data: none of them is readable by anyone but the owner.
+TEST_F(MachineCommandTest, FilesThatHoldSecretsAreForTheirOwnerOnly) {
+  const auto created = krsetup({"sql", "create-database", "KRV", "Tallyvane"});
+  ASSERT_EQ(created.status, 0) << created.err;
+  ASSERT_EQ(krsetup({"account", "add", "svc"}, "Pa55word\n").status, 0);
+  std::vector<fs::path> secrets = {machineRoot() / "machine.db", machineRoot() / "machine.key"};
+  for (const auto& entry : fs::recursive_directory_iterator(machineRoot()))
+    if (entry.path().extension() == ".mdf" || entry.path().filename().string().rfind("machine.db-", 0) == 0)
+      secrets.push_back(entry.path());
+  EXPECT_GE(secrets.size(), 7u) << "machine.db, machine.key, master and the product database at least";
+  for (const auto& file : secrets)
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write) << file;
+}

@@ -255,4 +255,13 @@ TEST_F(RunCommandTest, PerUserMachineIsCreatedOnFirstUse) {
   EXPECT_EQ(queryProductValue("LogLocation").status, 1) << "the test's own machine is another one";
 }
 
+TEST_F(RunCommandTest, TheMachineNamedForTheRunIsOpenWhileTheLibraryLoads) {
+  // What the library reads while it loads (the machine's clock) comes from this machine, and
+  // no per-user machine is opened or created for it.
+  environment_["KR_MACHINE"] = "";
+  const auto run = krsetup({"run", "--machine", machineRoot().string(), "SetLogLocation", "KR_LOGS_FOLDER=D:\\Logs"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(home() / ".local/share/krsetup/machine"));
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "Command.h"
 #include "FaultText.h"
+#include "machine/FaultPoints.h"
 #include "machine/Faults.h"
 
 namespace krsetup {
@@ -43,18 +44,20 @@ std::int64_t parseNumber(const std::string& text, const char* what, std::int64_t
   return value;
 }
 
-void checkName(const std::string& name) {
-  if (name.empty() || name.find_first_of(" \t\r\n") != std::string::npos)
-    throw UsageError("'" + name + "' is not a fault point name");
+// The point's own spelling; a name no stand-in checks is refused with the known ones.
+std::string knownName(const std::string& name) {
+  if (auto known = kr::machine::knownFaultPoint(name)) return *known;
+  std::string list;
+  for (const auto& known : kr::machine::knownFaultPoints()) list += (list.empty() ? "" : ", ") + known;
+  throw UsageError("no fault point is named '" + name + "'; the fault points are " + list);
 }
 
 int set(const FaultArguments& fault) {
   if (fault.operands.size() != 2) throw UsageError("fault set takes NAME CODE");
-  const std::string& name = fault.operands[0];
-  checkName(name);
   // Win32 error codes and HRESULTs: any 32-bit value, signed or not.
   const auto code = parseNumber(fault.operands[1], "the code", -0x80000000LL, 0xFFFFFFFFLL);
   const auto times = fault.times.empty() ? -1 : parseNumber(fault.times, "--times", 1, 1000000000);
+  const std::string name = knownName(fault.operands[0]);
   requireWritableMachine();
   kr::machine::armFault(name, code, times);
   std::cout << "armed " << describeFault({name, code, times}) << "\n";
@@ -106,8 +109,9 @@ const CommandRegistration registration{{
     "       krsetup fault list [--machine DIR]\n\n"
     "set arms the fault point NAME (\"IsWow64Process\", \"WcaInitialize\" …): the stand-in\n"
     "that owns it fails with CODE (decimal or 0x hex, a Win32 error code or an HRESULT)\n"
-    "on its next N calls, or on every call until cleared. clear disarms NAME, or every\n"
-    "fault point; list shows the armed ones.",
+    "on its next N calls, or on every call until cleared; a NAME that no stand-in checks\n"
+    "is refused with the list of known points. clear disarms NAME, or every fault point;\n"
+    "list shows the armed ones.",
     faultCommand,
 }};
 

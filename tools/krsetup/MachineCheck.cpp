@@ -1,8 +1,11 @@
 #include "MachineCheck.h"
 
+#include <string.h>
+
 #include <map>
 #include <set>
 
+#include "machine/MachineKey.h"
 #include "machine/MachineModule.h"
 
 namespace krsetup {
@@ -55,12 +58,20 @@ void checkSchema(kr::machine::Machine& machine) {
   }
 }
 
+// A machine without its key can seal nothing that opens again: say so before any action
+// runs, naming the file.
+void checkKey(const kr::machine::Machine& machine) {
+  auto key = kr::machine::machineKey(machine.root());
+  explicit_bzero(key.data(), key.size());
+}
+
 }  // namespace
 
 void verifyMachineState(kr::machine::Machine& machine) {
   try {
     checkPages(machine);
     checkSchema(machine);
+    checkKey(machine);
   } catch (const kr::machine::StoreError& e) {
     throw MachineError("machine in " + machine.root() + " cannot be read: " + e.what());
   }

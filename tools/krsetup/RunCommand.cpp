@@ -9,6 +9,7 @@
 #include "Command.h"
 #include "Json.h"
 #include "ProductLogFile.h"
+#include "PropertyArgument.h"
 #include "Secrets.h"
 #include "VerboseLog.h"
 #include "crt/Utf.h"
@@ -38,24 +39,6 @@ struct ActionReport {
   unsigned result = 0;
   std::vector<std::string> lines;
 };
-
-bool isPropertyName(const std::string& name) {
-  if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
-  for (unsigned char c : name)
-    if (!std::isalnum(c) && c != '_' && c != '.') return false;
-  return true;
-}
-
-void addProperty(RunOptions& options, const std::string& arg) {
-  const auto eq = arg.find('=');
-  const std::string name = arg.substr(0, eq);
-  const std::string value = arg.substr(eq + 1);
-  if (!isPropertyName(name))
-    throw UsageError("'" + name +
-                     "' is not a property name: it starts with a letter or '_' and holds only "
-                     "letters, digits, '_' and '.'");
-  options.properties[kr::fromUtf8(name)] = kr::fromUtf8(value);
-}
 
 int parseAnswer(const std::string& text) {
   static const std::map<std::string, int> buttons{{"ok", IDOK}, {"cancel", IDCANCEL}, {"yes", IDYES}, {"no", IDNO}};
@@ -88,7 +71,7 @@ RunOptions parseRunArguments(const Arguments& args) {
     } else if (arg.rfind("--", 0) == 0) {
       throw UsageError("unknown option " + arg);
     } else if (arg.find('=') != std::string::npos) {
-      addProperty(options, arg);
+      addPropertyArgument(options.properties, arg);
     } else {
       options.actions.push_back(arg);
     }
@@ -154,9 +137,11 @@ void openMachineForRun(const RunOptions& options) {
 }
 
 int runActions(const RunOptions& options) {
+  // The machine first: what the library does while it loads (its load-time clock reads) must
+  // reach the machine of this run.
+  openMachineForRun(options);
   const ActionLibrary library(options.library);
   const auto actions = findActions(library, options.actions);
-  openMachineForRun(options);
 
   VerboseLog log(options.logFile);
   std::vector<ActionReport> reports;
