@@ -125,6 +125,12 @@ std::u16string quote(std::u16string_view text, char16_t mark) {
   return out;
 }
 
+SAException nestedTooDeeply() {
+  return SAException(191,
+                     u"Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into "
+                     u"smaller queries.");
+}
+
 SAException syntaxErrorNear(const Token& token) {
   return SAException(kIncorrectSyntax, u"Incorrect syntax near '" + token.text + u"'.");
 }
@@ -152,6 +158,12 @@ SqliteStatement Translator::translate(std::size_t begin, std::size_t end, std::u
     if (begin > 0 && begin <= tokens_.size()) throw syntaxErrorNear(tokens_[begin - 1]);
     throw SAException(kIncorrectSyntax, u"Incorrect syntax: an expression is missing.");
   }
+  // Each nested operand translates on its own; the server too refuses a text nested too deeply.
+  if (static_cast<std::size_t>(++depth_) > kMaxNesting) throw nestedTooDeeply();
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{depth_};
   Emitter emit;
   emit.out.sql = prefix;
   const bool createTable = end - begin > 2 && tokens_[begin].is(u"CREATE") && tokens_[begin + 1].is(u"TABLE");
@@ -348,20 +360,27 @@ SqliteStatement Translator::binaryRun(std::size_t& i, std::size_t end, bool addi
 }
 
 SqliteStatement Translator::unary(std::size_t& i, std::size_t end) {
+  std::vector<const Token*> signs;
+  for (; i < end && tokens_[i].kind == TokenKind::Symbol && isAnyOf(tokens_[i], {u"-", u"+", u"~"}); ++i)
+    signs.push_back(&tokens_[i]);
+  if (signs.size() > kMaxNesting) throw nestedTooDeeply();
   if (i >= end) throw syntaxErrorNear(tokens_[i - 1]);
   const Token& t = tokens_[i];
-  if (t.kind == TokenKind::Symbol && isAnyOf(t, {u"-", u"+", u"~"})) {
-    ++i;
-    if (t.is(u"-") && i < end && tokens_[i].kind == TokenKind::Number) return {u"-" + tokens_[i++].text, {}};
-    SqliteStatement operand = unary(i, end);
-    if (t.is(u"+")) return operand;
-    return call(t.is(u"-") ? u"kr_neg" : u"kr_bitnot", operand, nullptr);
+  SqliteStatement operand;
+  if (!signs.empty() && signs.back()->is(u"-") && t.kind == TokenKind::Number) {
+    operand.sql = u"-" + tokens_[i++].text;
+    signs.pop_back();
+  } else if (!startsOperand(i, end)) {
+    throw syntaxErrorNear(t);
+  } else if (t.kind == TokenKind::Binary) {
+    operand.sql = blobLiteral(tokens_[i++]);
+  } else {
+    const std::size_t after = operandEnd(i, end);
+    operand = translate(i, after);
+    i = after;
   }
-  if (!startsOperand(i, end)) throw syntaxErrorNear(t);
-  if (t.kind == TokenKind::Binary) return {blobLiteral(tokens_[i++]), {}};
-  const std::size_t after = operandEnd(i, end);
-  SqliteStatement operand = translate(i, after);
-  i = after;
+  for (auto sign = signs.rbegin(); sign != signs.rend(); ++sign)
+    if (!(*sign)->is(u"+")) operand = call((*sign)->is(u"-") ? u"kr_neg" : u"kr_bitnot", operand, nullptr);
   return operand;
 }
 

@@ -7,7 +7,10 @@
 namespace kr::sqlkit {
 
 Translator::Translator(std::u16string_view text, std::u16string_view masterSchema)
-    : tokens_(tokenize(text)), parameters_(parameterNames(text)), masterSchema_(masterSchema) {}
+    : tokens_(tokenize(text)),
+      parameters_(parameterNames(text)),
+      masterSchema_(masterSchema),
+      closing_(matchParentheses()) {}
 
 Script Translator::run() {
   script_.steps = block(false);
@@ -168,12 +171,23 @@ Step Translator::ifElse() {
 }
 
 std::size_t Translator::closingParen(std::size_t open) const {
-  int depth = 0;
-  for (std::size_t i = open; i < tokens_.size(); ++i) {
-    if (tokens_[i].is(u"(")) ++depth;
-    if (tokens_[i].is(u")") && --depth == 0) return i;
+  const std::size_t close = closing_[open];
+  if (close == kUnclosed) throw SAException(kIncorrectSyntax, u"Incorrect syntax: a parenthesis is not closed.");
+  return close;
+}
+
+// Where each "(" closes, found once for the whole text.
+std::vector<std::size_t> Translator::matchParentheses() const {
+  std::vector<std::size_t> closing(tokens_.size(), kUnclosed);
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < tokens_.size(); ++i) {
+    if (tokens_[i].is(u"(")) open.push_back(i);
+    if (tokens_[i].is(u")") && !open.empty()) {
+      closing[open.back()] = i;
+      open.pop_back();
+    }
   }
-  throw SAException(kIncorrectSyntax, u"Incorrect syntax: a parenthesis is not closed.");
+  return closing;
 }
 
 // The index of the first token after the statement (first names its opening keyword) or,

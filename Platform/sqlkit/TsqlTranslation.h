@@ -15,6 +15,7 @@ namespace kr::sqlkit {
 bool isAnyOf(const Token& token, std::initializer_list<std::u16string_view> words);
 std::u16string quote(std::u16string_view text, char16_t mark);
 SAException syntaxErrorNear(const Token& token);
+SAException nestedTooDeeply();
 // The (n) or (max) of a text type: 1 to 8000 characters, or 0 for any number.
 int textLength(const Token& size, const TsqlType& type);
 
@@ -43,6 +44,7 @@ class Translator {
   void select(std::vector<Step>& steps, const Token& first);
   Step ifElse();
   std::size_t closingParen(std::size_t open) const;
+  std::vector<std::size_t> matchParentheses() const;
   std::size_t statementEnd(std::size_t start, const Token* first, bool stopAtComma = false) const;
   TsqlType declaredType(std::size_t& i, int defaultLength);
   SqliteStatement converted(std::size_t begin, std::size_t end, const TsqlType& type);
@@ -77,6 +79,10 @@ class Translator {
   std::vector<Token> tokens_;
   std::vector<std::u16string> parameters_;
   std::u16string masterSchema_;
+  static constexpr std::size_t kUnclosed = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> closing_;  // per token: the index of the ")" that closes a "(" there
+  static constexpr std::size_t kMaxNesting = 128;
+  int depth_ = 0;  // translations of nested operands under way
   std::size_t pos_ = 0;
   std::size_t topEnd_ = 0;  // the last token of the latest TOP clause
   Script script_;

@@ -237,5 +237,12 @@ TEST_F(TsqlAnswersTest, WhatTheServerDoesNotKnowIsAnError) {
   expectAnswers({{u"SELECT TOP (1) ServiceID FROM Services ORDER BY ServiceID", {"1"}}});
 }
 
+TEST_F(TsqlAnswersTest, ATextNestedTooDeeplyIsRefused) {
+  std::u16string nested = u"1";
+  for (int level = 0; level < 200; ++level) nested = u"(" + nested + u") + 1";
+  expectErrors({{(u"SELECT " + nested).c_str(), 191}, {(u"SELECT " + std::u16string(300, u'~') + u"1").c_str(), 191}});
+  expectAnswers({{u"SELECT ((((1) + 1) + 1) + 1)", {"4"}}, {u"SELECT - - 1", {"1"}}, {u"SELECT -~1", {"2"}}});
+}
+
 }  // namespace
 }  // namespace kr::test
