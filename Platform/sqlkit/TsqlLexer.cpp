@@ -16,7 +16,8 @@ bool isHexDigit(char16_t c) { return isDigit(c) || (c >= u'a' && c <= u'f') || (
 
 class Lexer {
  public:
-  explicit Lexer(std::u16string_view text) : text_(text) {}
+  // parametersOnly: only the parameters are wanted; the other tokens are read past and dropped.
+  Lexer(std::u16string_view text, bool parametersOnly) : text_(text), parametersOnly_(parametersOnly) {}
 
   std::vector<Token> run() {
     while (skipBlanksAndComments()) {
@@ -24,7 +25,7 @@ class Lexer {
       Token token = next();
       token.offset = start;
       token.length = pos_ - start;
-      tokens_.push_back(std::move(token));
+      if (!parametersOnly_ || token.kind == TokenKind::Parameter) tokens_.push_back(std::move(token));
     }
     return std::move(tokens_);
   }
@@ -96,7 +97,7 @@ class Lexer {
         if (peek(0) != close) break;
         ++pos_;
       }
-      value += c;
+      if (!parametersOnly_) value += c;
     }
     return {kind, std::move(value), 0, 0};
   }
@@ -105,13 +106,13 @@ class Lexer {
     const std::size_t start = ++pos_;
     if (kind == TokenKind::Variable && peek(0) == u'@') ++pos_;
     while (pos_ < text_.size() && isNameChar(text_[pos_]) && text_[pos_] != u'@') ++pos_;
-    return {kind, std::u16string(text_.substr(start, pos_ - start)), 0, 0};
+    return make(kind, text_.substr(start, pos_ - start));
   }
 
   Token word() {
     const std::size_t start = pos_;
     while (pos_ < text_.size() && isNameChar(text_[pos_])) ++pos_;
-    return {TokenKind::Word, std::u16string(text_.substr(start, pos_ - start)), 0, 0};
+    return make(TokenKind::Word, text_.substr(start, pos_ - start));
   }
 
   Token number() {
@@ -122,7 +123,7 @@ class Lexer {
       if (peek(0) == u'+' || peek(0) == u'-') ++pos_;
       while (pos_ < text_.size() && isDigit(text_[pos_])) ++pos_;
     }
-    return {TokenKind::Number, std::u16string(text_.substr(start, pos_ - start)), 0, 0};
+    return make(TokenKind::Number, text_.substr(start, pos_ - start));
   }
 
   // 0x… : the hexadecimal digits, without the mark. A digit or letter right after them
@@ -134,7 +135,7 @@ class Lexer {
     if (pos_ < text_.size() && isNameChar(text_[pos_]))
       throw SAException(kIncorrectSyntax,
                         u"Incorrect syntax near '" + std::u16string(text_.substr(start - 2, pos_ - start + 3)) + u"'.");
-    return {TokenKind::Binary, std::u16string(text_.substr(start, pos_ - start)), 0, 0};
+    return make(TokenKind::Binary, text_.substr(start, pos_ - start));
   }
 
   Token symbol() {
@@ -142,12 +143,18 @@ class Lexer {
     for (const auto op : kTwoCharacter)
       if (text_.substr(pos_, 2) == op) {
         pos_ += 2;
-        return {TokenKind::Symbol, std::u16string(op), 0, 0};
+        return make(TokenKind::Symbol, op);
       }
-    return {TokenKind::Symbol, std::u16string(1, text_[pos_++]), 0, 0};
+    return make(TokenKind::Symbol, text_.substr(pos_++, 1));
+  }
+
+  Token make(TokenKind kind, std::u16string_view text) const {
+    if (parametersOnly_ && kind != TokenKind::Parameter) return {kind, {}, 0, 0};
+    return {kind, std::u16string(text), 0, 0};
   }
 
   std::u16string_view text_;
+  bool parametersOnly_;
   std::size_t pos_ = 0;
   std::vector<Token> tokens_;
 };
@@ -158,13 +165,13 @@ bool Token::is(std::u16string_view word) const {
   return (kind == TokenKind::Word || kind == TokenKind::Symbol) && equalsIgnoreCaseAZ(text, word);
 }
 
-std::vector<Token> tokenize(std::u16string_view text) { return Lexer(text).run(); }
+std::vector<Token> tokenize(std::u16string_view text) { return Lexer(text, false).run(); }
 
 std::vector<std::u16string> parameterNames(std::u16string_view text) {
   std::vector<std::u16string> names;
   std::vector<Token> tokens;
   try {
-    tokens = tokenize(text);
+    tokens = Lexer(text, true).run();
   } catch (const SAException&) {
     return names;  // the server reports the broken text when it runs
   }
