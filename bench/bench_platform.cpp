@@ -13,6 +13,7 @@
 #include "machine/RegistryStore.h"
 #include "msi/Msi.h"
 #include "msi/Session.h"
+#include "support/TemporaryMachine.h"
 #include "win32/Registry.h"
 
 namespace {
@@ -23,32 +24,22 @@ constexpr const char16_t* kKey = u"SOFTWARE\\Corvane\\Tallyvane";
 constexpr const char16_t* kValue = u"LogLocation";
 constexpr const char16_t* kData = u"D:\\Tallyvane\\Logs";
 
-// A fresh machine in a temporary folder holding the product key with one value.
+// A fresh machine holding the product key with one value.
 class BenchMachine {
  public:
   BenchMachine() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "krbench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-    root_ = pattern;
-    Machine::init(root_);
-    Machine::use(root_);
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
                         nullptr, &key_, nullptr) != ERROR_SUCCESS ||
         RegSetValueExW(key_, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(kData),
                        (std::char_traits<char16_t>::length(kData) + 1) * sizeof(WCHAR)) != ERROR_SUCCESS)
       throw std::runtime_error("cannot prepare the registry");
   }
-  ~BenchMachine() {
-    RegCloseKey(key_);
-    Machine::release();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
+  ~BenchMachine() { RegCloseKey(key_); }
   HKEY key() const { return key_; }
-  const std::string& root() const { return root_; }
+  const std::string& root() const { return machine_.root(); }
 
  private:
-  std::string root_;
+  TemporaryMachine machine_;
   HKEY key_ = nullptr;
 };
 

@@ -7,12 +7,15 @@ namespace kr::machine {
 const std::vector<std::string>& knownFaultPoints() {
   // A stand-in that checks a new point adds its name here.
   static const std::vector<std::string> names = {
-      "ChangeServiceConfigW", "ControlService",      "CreateDirectoryW",       "CryptProtectData", "CryptUnprotectData",
-      "DnsQueryConfig",       "GetComputerNameExW",  "GetTimeZoneInformation", "GetVersionExW",    "HeapAlloc",
-      "HeapReAlloc",          "IsWow64Process",      "LsaAddAccountRights",    "LsaOpenPolicy",    "OpenSCManagerW",
-      "OpenServiceW",         "QueryServiceConfigW", "QueryServiceStatus",     "StartServiceW",    "WcaInitialize",
-      "sql.client",           "sql.connect",         "sql.connect.lpc",        "sql.connect.np",   "sql.connect.tcp",
-      "sql.execute",
+      "CFile::Close",        "CFile::Open",        "CFile::Write",       "ChangeServiceConfigW",
+      "ControlService",      "CreateDirectoryW",   "CreateFileW",        "CryptProtectData",
+      "CryptUnprotectData",  "DnsQueryConfig",     "GetComputerNameExW", "GetTimeZoneInformation",
+      "GetVersionExW",       "HeapAlloc",          "HeapReAlloc",        "IsWow64Process",
+      "LsaAddAccountRights", "LsaOpenPolicy",      "OpenSCManagerW",     "OpenServiceW",
+      "QueryServiceConfigW", "QueryServiceStatus", "ReadFile",           "SetNamedPipeHandleState",
+      "StartServiceW",       "WaitNamedPipeW",     "WcaInitialize",      "WriteFile",
+      "sql.client",          "sql.connect",        "sql.connect.lpc",    "sql.connect.np",
+      "sql.connect.tcp",     "sql.execute",
   };
   return names;
 }

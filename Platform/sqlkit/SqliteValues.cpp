@@ -151,6 +151,8 @@ SAException sqliteError(sqlite3* db, int rc) {
   }
   if ((rc & 0xff) == SQLITE_MISMATCH)
     return SAException(kConversionFailed, u"Conversion failed when storing a value into a whole-number column.");
+  if ((rc & 0xff) == SQLITE_READONLY)
+    return SAException(kDatabaseReadOnly, u"Failed to update database because the database is read-only.");
   if ((rc & 0xff) == SQLITE_AUTH || message == "not authorized")
     return SAException(229, u"The permission was denied on the object (" + text + u").");
   if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)

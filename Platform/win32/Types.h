@@ -22,6 +22,7 @@ using REGSAM = DWORD;
 using LONGLONG = std::int64_t;
 using ULONGLONG = std::uint64_t;
 using ULONG_PTR = std::uintptr_t;
+using INT_PTR = std::intptr_t;
 using SIZE_T = std::size_t;
 using WCHAR = char16_t;
 using CHAR = char;

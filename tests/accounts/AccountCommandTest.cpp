@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "crt/Utf.h"
+#include "support/BuiltPrograms.h"
 #include "support/TestMachine.h"
 
 namespace {
@@ -25,8 +26,8 @@ class AccountCommandTest : public kr::test::MachineTest {
     const fs::path in = scratch_.path() / "in";
     const fs::path out = scratch_.path() / "out";
     std::ofstream(in) << input;
-    const std::string command = std::string(std::getenv("KR_BIN_DIR")) + "/krsetup " + arguments + " <'" + in.string() +
-                                "' >'" + out.string() + "' 2>&1";
+    const std::string command = (kr::test::builtProgramFolder() / "krsetup").string() + " " + arguments + " <'" +
+                                in.string() + "' >'" + out.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream output(out);
     std::stringstream text;

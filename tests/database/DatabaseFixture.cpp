@@ -7,19 +7,6 @@
 
 namespace kr::test {
 
-void EmptyPool() {
-  auto& state = Database::ProcessState();
-  for (Database::CPooledConnection* connection : state.pool) delete connection;
-  state.pool.clear();
-}
-
-void ResetDatabaseProcessState() {
-  auto& state = Database::ProcessState();
-  EmptyPool();
-  delete state.poolLock.exchange(nullptr);
-  state.firstConnect.store(0);
-}
-
 void RecordingDB::OnError(LPCWSTR errorText, LPCWSTR commandText, std::int32_t nativeError, bool broken) {
   errors.push_back(
       {errorText, commandText ? std::optional<std::u16string>(commandText) : std::nullopt, nativeError, broken});

@@ -8,16 +8,10 @@
 #include <vector>
 
 #include "database/SQLDB.h"
+#include "support/DatabaseProcessReset.h"
 #include "support/TestMachine.h"
 
 namespace kr::test {
-
-// Gives the database layer's process-wide state its state at load: pooled connections
-// closed, no pool lock, first-connect flag 0. Only tests have it; the library never
-// resets what happens once per process.
-void ResetDatabaseProcessState();
-// Closes the connections in the pool.
-void EmptyPool();
 
 struct ReportedError {
   std::u16string text;

@@ -5,6 +5,7 @@
 #include "machine/AccountStore.h"
 #include "machine/ThreadIdentity.h"
 #include "sqlkit/Instances.h"
+#include "support/DatabaseProcessReset.h"
 #include "support/TestAccounts.h"
 #include "support/TestMachine.h"
 
@@ -30,6 +31,8 @@ class TestServiceLogonTest : public kr::test::MachineTest {
     const auto clerk = kr::test::addTestUser({"clerk", "Cl3rk!"});
     accounts::grantRight(testMachine_.machine().db(), clerk.sid, "SeBatchLogonRight");
   }
+  // A connection pooled by one test would spare the next its logins.
+  void TearDown() override { kr::test::ResetDatabaseProcessState(); }
 
   // Only the named accounts may log in to the instance with Windows authentication.
   void allowOnlyWindowsLogins(std::initializer_list<const char*> names) {

@@ -6,16 +6,14 @@
 #include <string>
 
 #include "LoggingFixture.h"
+#include "support/BuiltPrograms.h"
 
 namespace kr::test {
 namespace {
 
 using LibraryUnloadTest = LoggingTest;
 
-std::string ProbeLibrary() {
-  const char* bin = std::getenv("KR_BIN_DIR");
-  return std::string(bin ? bin : ".") + "/libkrloggingprobe.so";
-}
+std::string ProbeLibrary() { return (builtProgramFolder() / "libkrloggingprobe.so").string(); }
 
 TEST_F(LibraryUnloadTest, UnloadingTheLibraryTakesItsChainOffPocosLoggers) {
   void* library = dlopen(ProbeLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "machine/RegistryStore.h"
+#include "support/OwnProcessPerTest.h"
 
 namespace kr::test {
 
 namespace {
+
+const OwnProcessPerTest ownProcess{"the logging set-up runs once per process"};
 
 using machine::registry::Root;
 
@@ -24,13 +27,6 @@ std::optional<std::uint32_t> dwordAt(machine::SqliteDb& db, const std::string& k
 }
 
 }  // namespace
-
-void LoggingTest::SetUp() {
-  static int testsInThisProcess = 0;
-  if (++testsInThisProcess > 1)
-    GTEST_SKIP() << "the logging set-up runs once per process: run each logging test in a process of its own "
-                    "(ctest does; by hand, one --gtest_filter at a time)";
-}
 
 std::filesystem::path LoggingTest::defaultLogFile() const {
   return testMachine_.root() / "drive_c" / "Windows" / "SysWOW64" / "Logs" / "KRLogging.log";

@@ -1,6 +1,6 @@
 // A test machine for logging tests: the product key's values and the log file's bytes.
 // The logging set-up runs once per process, so each test (its own process under CTest)
-// starts from a fresh set-up.
+// starts from a fresh set-up; run by hand, the program takes one test at a time.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,6 @@ inline constexpr const char* kProductKeyPath = "SOFTWARE\\Corvane\\Tallyvane";
 
 class LoggingTest : public MachineTest {
  protected:
-  // Skips, with the reason, every test after the first of a process.
-  void SetUp() override;
   // The machine's default log file: C:\Windows\SysWOW64\Logs\KRLogging.log.
   std::filesystem::path defaultLogFile() const;
   // The host path of a Windows path on the test machine.

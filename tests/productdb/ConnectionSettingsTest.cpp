@@ -36,9 +36,11 @@ TEST_F(ConnectionSettingsTest, ALocalServerIsThisComputerOverSharedMemory) {
 }
 
 struct PreferenceCase {
+  const char* name;
   std::optional<std::uint32_t> preferred;
   ConnectionProtocol protocol;
   bool logged;
+  friend void PrintTo(const PreferenceCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RemoteServerPreferenceTest : public kr::test::ProductDatabaseTest,
@@ -62,11 +64,13 @@ TEST_P(RemoteServerPreferenceTest, ARemoteServerTakesTheStoredPreference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Preferences, RemoteServerPreferenceTest,
-                         ::testing::Values(PreferenceCase{std::nullopt, ConnectionProtocolNamedPipes, false},
-                                           PreferenceCase{0, ConnectionProtocolNamedPipes, false},
-                                           PreferenceCase{1, ConnectionProtocolUnspecified, true},
-                                           PreferenceCase{4, ConnectionProtocolTcpIp, true},
-                                           PreferenceCase{3, ConnectionProtocolNamedPipes, true}));
+                         ::testing::Values(PreferenceCase{"NoneStored", std::nullopt, ConnectionProtocolNamedPipes,
+                                                          false},
+                                           PreferenceCase{"Zero", 0, ConnectionProtocolNamedPipes, false},
+                                           PreferenceCase{"Unspecified", 1, ConnectionProtocolUnspecified, true},
+                                           PreferenceCase{"TcpIp", 4, ConnectionProtocolTcpIp, true},
+                                           PreferenceCase{"UnknownValue", 3, ConnectionProtocolNamedPipes, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectionSettingsTest, EachMissingRequiredValueIsLoggedAndFailsTheLoad) {
   struct Case {

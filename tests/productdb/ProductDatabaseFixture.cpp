@@ -4,11 +4,14 @@
 #include <sstream>
 
 #include "crt/Utf.h"
+#include "database/DatabaseProcessState.h"
+#include "database/PooledConnection.h"
 #include "machine/Faults.h"
 #include "machine/RegistryStore.h"
 #include "machine/SqliteDb.h"
 #include "sqlkit/Instances.h"
 #include "sqlkit/ProductDatabase.h"
+#include "support/OwnProcessPerTest.h"
 #include "system/StoredPassword.h"
 
 namespace kr::test {
@@ -16,6 +19,8 @@ namespace kr::test {
 namespace {
 
 namespace registry = machine::registry;
+
+const OwnProcessPerTest ownProcess{"the product database object keeps its settings and first connect for the process"};
 
 machine::SqliteDb openProductDatabase() {
   const auto info = sqlkit::findDatabase("KRV", "Tallyvane");
@@ -30,6 +35,12 @@ void ProductDatabaseTest::SetUp() {
   setText("Server", "(local)\\KRV");
   setText("Database", "Tallyvane");
   setNumber("IsTrusted", 1);
+}
+
+void ProductDatabaseTest::TearDown() {
+  auto& state = Database::ProcessState();
+  for (Database::CPooledConnection* connection : state.pool) delete connection;
+  state.pool.clear();
 }
 
 void ProductDatabaseTest::setText(const std::string& name, const std::string& text) {

@@ -186,12 +186,12 @@ FoundObject readObject(const Segments& segments, const std::vector<Range>& writa
   return object;
 }
 
-}  // namespace
-
 std::string libraryPath() {
   if (const char* bin = std::getenv("KR_BIN_DIR"); bin && *bin) return std::string(bin) + "/libKRInstallNative.so";
   return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libKRInstallNative.so").string();
 }
+
+}  // namespace
 
 LoadedLibrary::LoadedLibrary() : handle_(dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL)) {
   if (!handle_) throw std::runtime_error(std::string("cannot load the library: ") + dlerror());

@@ -44,6 +44,4 @@ class LoadedLibrary {
   void* handle_ = nullptr;
 };
 
-std::string libraryPath();
-
 }  // namespace kr::test

@@ -10,17 +10,15 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/BuiltPrograms.h"
+
 extern char** environ;
 
 namespace kr::test {
 
 namespace {
 
-std::filesystem::path hostProgram() {
-  const char* bin = std::getenv("KR_BIN_DIR");
-  if (!bin || !*bin) throw std::runtime_error("KR_BIN_DIR does not name the folder of the built programs");
-  return std::filesystem::path(bin) / "krsetup";
-}
+std::filesystem::path hostProgram() { return builtProgramFolder() / "krsetup"; }
 
 std::vector<std::string> childEnvironment(const std::map<std::string, std::string>& changes) {
   std::map<std::string, std::string> all;

@@ -186,6 +186,8 @@ int accountCommand(const Arguments& args) {
   openMachine(parsed.machine);
   auto& db = Machine::current().db();
   const std::string& verb = parsed.words[0];
+  // Refused before anything is asked for: no password is typed for a change that cannot be made.
+  if (verb == "add" || verb == "delete" || verb == "grant" || verb == "revoke") requireWritableMachine();
   if (verb == "add") return add(db, parsed);
   if (verb == "show") return show(db, parsed);
   if (verb == "delete") return remove(db, parsed);

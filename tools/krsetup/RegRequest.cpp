@@ -114,7 +114,7 @@ Switches readSwitches(const std::vector<std::string>& args, const std::vector<st
     }
     const SwitchRule* rule = findRule(operation, arg);
     if (!rule)
-      throw SyntaxError(kInvalidSyntax + argumentPlace(places[i]) + " is no switch of reg " + name + ".", name);
+      throw SyntaxError(kInvalidSyntax + argumentPlace(places[i]) + " is not a switch of reg " + name + ".", name);
     const std::string key = "/" + std::string(rule->name);
     if (switches.has(rule->name)) throw SyntaxError(kInvalidSyntax + key + " is given more than once.", name);
     std::string value;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "ActionLibrary.h"
@@ -15,6 +16,7 @@
 #include "crt/Utf.h"
 #include "machine/Journal.h"
 #include "machine/Machine.h"
+#include "mfc/FileDialog.h"
 #include "msi/Session.h"
 #include "msi/Ui.h"
 
@@ -30,6 +32,8 @@ struct RunOptions {
   std::vector<int> modes;
   std::map<std::string, std::string> facts;
   int answer = IDOK;
+  std::optional<std::u16string> savePath;
+  bool overwrite = false;
   std::vector<std::string> actions;
   kr::msi::Properties properties;
 };
@@ -49,6 +53,21 @@ int parseAnswer(const std::string& text) {
   return found->second;
 }
 
+// The save dialog's answer: a file on one of the machine's drives ("D:\\x\\y.bat"), or cancel.
+std::optional<std::u16string> parseSavePath(const std::string& text) {
+  if (text == "cancel") return std::nullopt;
+  const bool onDrive = text.size() > 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
+                       text[2] == '\\' && text.back() != '\\';
+  if (!onDrive)
+    throw UsageError("--save takes cancel or a file on the machine's drives, such as C:\\Deploy\\Silent.bat");
+  return kr::fromUtf8(text);
+}
+
+bool parseOverwrite(const std::string& text) {
+  if (text != "yes" && text != "no") throw UsageError("--overwrite takes yes or no");
+  return text == "yes";
+}
+
 RunOptions parseRunArguments(const Arguments& args) {
   RunOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -64,6 +83,10 @@ RunOptions parseRunArguments(const Arguments& args) {
       options.modes.push_back(*mode);
     } else if (takeOption(args, i, "--answer", value)) {
       options.answer = parseAnswer(value);
+    } else if (takeOption(args, i, "--save", value)) {
+      options.savePath = parseSavePath(value);
+    } else if (takeOption(args, i, "--overwrite", value)) {
+      options.overwrite = parseOverwrite(value);
     } else if (takeOption(args, i, "--fact", value)) {
       const auto eq = value.find('=');
       if (eq == std::string::npos || eq == 0) throw UsageError("--fact takes NAME=VALUE");
@@ -161,6 +184,8 @@ int runActions(const RunOptions& options) {
     if (!reports.empty()) reports.back().lines.push_back(kind + " " + text);
   });
   kr::ui::setMessageBoxAnswer(options.answer);
+  kr::ui::setFileDialogAnswer(options.savePath);
+  kr::ui::setOverwriteAnswer(options.overwrite);
 
   const MSIHANDLE session = kr::msi::openSession(options.properties, events);
   for (int mode : options.modes) kr::msi::setMode(session, mode, true);
@@ -193,13 +218,15 @@ const CommandRegistration registration{{
     "run",
     "run custom actions in one installer session",
     "run [--machine DIR] [--json] [--log FILE] [--mode NAME]… [--answer ok|cancel|yes|no] [--fact NAME=VALUE]…\n"
-    "             [--library FILE] ACTION… [NAME=VALUE]…\n\n"
+    "             [--save PATH|cancel] [--overwrite yes|no] [--library FILE] ACTION… [NAME=VALUE]…\n\n"
     "Runs the actions in order in one session whose properties are given as on msiexec's\n"
     "command line, and prints each action's result code and the properties and registry\n"
     "values it set (password properties masked). --json prints the results and the\n"
     "session's final properties as one JSON object; --log writes an installer-style\n"
     "verbose log; --mode turns on a run mode (SCHEDULED, ROLLBACK, COMMIT …); --answer\n"
-    "presses that button on every message box; --fact overrides a machine fact for this\n"
+    "presses that button on every message box; --save answers a save dialog with a file on\n"
+    "the machine's drives (C:\\Deploy\\Silent.bat) or cancels it (the default); --overwrite\n"
+    "answers its question whether an existing file is replaced (default no); --fact overrides a machine fact for this\n"
     "run only (process.wow64=0, process.elevated=0 …). Exit status 0 when every action\n"
     "returned 0.",
     [](const Arguments& args) { return runActions(parseRunArguments(args)); },
