@@ -14,8 +14,10 @@ using ::testing::Not;
 class ScCommandTest : public HostTest {
  protected:
   ScCommandTest() {
-    // Virtual time, so that pending states last until the test moves the clock.
+    // Virtual time from instant 0, so that pending states last until the test moves the
+    // clock to the instants it names.
     EXPECT_EQ(krsetup({"machine", "set", "clock.mode", "virtual"}).status, 0);
+    EXPECT_EQ(krsetup({"machine", "set", "clock.virtual_now_ms", "0"}).status, 0);
   }
 
   std::string stateLine(const std::string& name) {
