@@ -326,6 +326,7 @@ TEST_F(StatementTest, ConstructsOutsideTheTranslationFailAndSaySo) {
       u"SELECT 0x100",
       u"SELECT SUBSTRING('abc', 1, 2)",
       u"CREATE TABLE T (X char(4))",
+      u"SELECT NetBIOSName = 'x' FROM Services",
   };
   for (const char16_t* statement : statements) {
     SCOPED_TRACE(toUtf8(statement));
