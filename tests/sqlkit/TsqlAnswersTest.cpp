@@ -220,6 +220,9 @@ TEST_F(TsqlAnswersTest, StoredValuesKeepTheirColumnsTypeAndLength) {
       {(u"INSERT INTO Services (NetBIOSName, [Type]) VALUES ('" + tooLong + u"', 1)").c_str(), 8152},
       {u"UPDATE Services SET [Version] = '12345678901234567890123456789012345' WHERE [Type] = 3", 8152},
       {u"INSERT INTO AdminNotifications ([Type], LastUpdateUTC) VALUES (1, 'yesterday')", 241},
+      // Refused, not rounded or cut as the server would: the kit's own "does not run".
+      {u"UPDATE Services SET Active = 5", 102},
+      {u"UPDATE Services SET ConditionBits = 2.5", 102},
       {u"INSERT INTO Services (NetBIOSName, [Type]) VALUES ('1234567890123456', '7')", 0},
   });
   EXPECT_EQ(rows(u"SELECT [Type] FROM Services WHERE NetBIOSName = '1234567890123456'"), std::vector<std::string>{"7"});
