@@ -40,23 +40,24 @@ echo "== the service account $computer\\svc-tally, with a Windows login on KRV"
 service_password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
 printf '%s\n' "$service_password" | krsetup account add svc-tally --admin
 krsetup sql login add KRV "$computer\\svc-tally"
-krsetup run ExpandServiceAccount TestServiceLogon GrantLogonAsAService SetIsDomain RequireServiceLogon \
-  KR_SERVICE_ACCOUNT=svc-tally "KR_SERVICE_PASSWORD=$service_password" 'KR_DATABASE_SERVER=(local)\KRV' \
-  KR_DATABASE_CATALOG=Tallyvane KR_DATABASE_USE_EXPRESS=0
+# Passwords reach the actions through standard input, never through the command line.
+printf '%s\n' "$service_password" | krsetup run --property-stdin KR_SERVICE_PASSWORD \
+  ExpandServiceAccount TestServiceLogon GrantLogonAsAService SetIsDomain RequireServiceLogon \
+  KR_SERVICE_ACCOUNT=svc-tally 'KR_DATABASE_SERVER=(local)\KRV' KR_DATABASE_CATALOG=Tallyvane KR_DATABASE_USE_EXPRESS=0
 unset service_password
 krsetup account show svc-tally
 
 echo "== the database connection"
-krsetup run SetDatabaseConnection 'KR_DATABASE_SERVER=(local)\KRV' KR_DATABASE_CATALOG=Tallyvane \
-  KR_REMOTE_DB_AUTH_TYPE=2 KR_USER=tallyvane "KR_PASSWORD=$password"
+printf '%s\n' "$password" | krsetup run --property-stdin KR_PASSWORD SetDatabaseConnection \
+  'KR_DATABASE_SERVER=(local)\KRV' KR_DATABASE_CATALOG=Tallyvane KR_REMOTE_DB_AUTH_TYPE=2 KR_USER=tallyvane
 
 echo "== the silent road: a batch file that repeats these choices, saved as C:\\Deploy\\SilentInstallation.bat"
 mkdir -p "$machine/machine/drive_c/Deploy"
 batch="$machine/machine/drive_c/Deploy/SilentInstallation.bat"
-krsetup run --save 'C:\Deploy\SilentInstallation.bat' CreateSilentInstallCommand \
+printf '%s\n' "$password" | krsetup run --property-stdin KR_PASSWORD \
+  --save 'C:\Deploy\SilentInstallation.bat' CreateSilentInstallCommand \
   'AI_SETUPEXEPATH=C:\Media\Tallyvane Setup.exe' KR_FEATURE_TRACKING=1 KR_FEATURE_ADMIN_CONSOLE=1 \
-  'KR_DATABASE_SERVER=(local)\KRV' KR_DATABASE_CATALOG=Tallyvane KR_REMOTE_DB_AUTH_TYPE=2 KR_USER=tallyvane \
-  "KR_PASSWORD=$password"
+  'KR_DATABASE_SERVER=(local)\KRV' KR_DATABASE_CATALOG=Tallyvane KR_REMOTE_DB_AUTH_TYPE=2 KR_USER=tallyvane
 unset password
 # One line and a zero byte; the password stands in it encrypted for today's day of the month.
 tr -d '\0' <"$batch"

@@ -35,6 +35,7 @@ constexpr DWORD ERROR_CANTWRITE = 1013;
 constexpr DWORD ERROR_REGISTRY_CORRUPT = 1015;
 constexpr DWORD ERROR_INSTALL_USEREXIT = 1602;
 constexpr DWORD ERROR_INSTALL_FAILURE = 1603;
+constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
 
 // The thread's last error, as kept by the system for each thread.
 extern "C" KRAPI DWORD WINAPI GetLastError();

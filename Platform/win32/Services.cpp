@@ -142,7 +142,7 @@ Opened openedService(SC_HANDLE handle, DWORD right) {
 }
 
 void fillStatus(const services::Stored& service, const services::Status& status, LPSERVICE_STATUS out) {
-  out->dwServiceType = service.config.type & ~SERVICE_INTERACTIVE_PROCESS;
+  out->dwServiceType = service.config.type;
   out->dwCurrentState = status.currentState;
   out->dwControlsAccepted = status.controlsAccepted;
   out->dwWin32ExitCode = status.win32ExitCode;
