@@ -11,9 +11,7 @@ constexpr DWORD kTextBufferBytes = 4096;
 }  // namespace
 
 ProductSettingsKey::ProductSettingsKey() {
-  const REGSAM access = KEY_READ | (ProductKeyView() == k64BitRegistryView ? KEY_WOW64_64KEY : 0);
-  const std::u16string path = std::u16string(u"SOFTWARE\\") + kProductSubKey;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, access, &key_) != ERROR_SUCCESS) key_ = nullptr;
+  if (!OpenExistingProductKey(RunsUnderWow64(), key_)) key_ = nullptr;
 }
 
 ProductSettingsKey::~ProductSettingsKey() {

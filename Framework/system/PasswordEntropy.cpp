@@ -14,11 +14,8 @@ bool HoldsOnePlaceholder(const std::u16string& text) {
 // not a text, or not a template with exactly one "%s". The key is opened for reading only
 // and never created here.
 std::u16string EntropyTemplate(bool underWow64) {
-  const REGSAM access = KEY_READ | (underWow64 ? KEY_WOW64_64KEY : 0);
   HKEY key = nullptr;
-  const std::u16string path = std::u16string(u"SOFTWARE\\") + kProductSubKey;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, access, &key) != ERROR_SUCCESS)
-    return kDefaultPasswordEntropyTemplate;
+  if (!OpenExistingProductKey(underWow64, key)) return kDefaultPasswordEntropyTemplate;
   WCHAR text[260] = {};
   DWORD type = REG_NONE;
   DWORD size = sizeof text - sizeof(WCHAR);

@@ -25,3 +25,9 @@ bool OpenSoftwareKeyAs(std::u16string subKey, bool forWriting, bool underWow64, 
 }
 
 int ProductKeyView() { return ProductKeyView(RunsUnderWow64()); }
+
+bool OpenExistingProductKey(bool underWow64, HKEY& key) {
+  const REGSAM access = KEY_READ | (underWow64 ? KEY_WOW64_64KEY : 0);
+  const std::u16string path = std::u16string(u"SOFTWARE\\") + kProductSubKey;
+  return RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, access, &key) == ERROR_SUCCESS;
+}

@@ -28,5 +28,8 @@ int ProductKeyView();
 // that answer for all it reads and writes.
 inline int ProductKeyView(bool underWow64) { return underWow64 ? k64BitRegistryView : kNativeRegistryView; }
 
+// Opens the product key for reading in the view the answer gives, never creating it.
+bool OpenExistingProductKey(bool underWow64, HKEY& key);
+
 // OpenSoftwareKey for such a caller: the view its answer gives, without asking again.
 bool OpenSoftwareKeyAs(std::u16string subKey, bool forWriting, bool underWow64, HKEY& key);

@@ -1,7 +1,12 @@
 #include "crt/WideFormat.h"
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "crt/Utf.h"
 
@@ -20,10 +25,16 @@ struct Spec {
   char conversion = 0;
 };
 
-int readNumber(const WCHAR*& p) {
-  int n = 0;
-  while (*p >= u'0' && *p <= u'9') n = n * 10 + (*p++ - u'0');
-  return n;
+// A width or precision written as digits; false when it is beyond INT_MAX, which the run
+// time refuses as an invalid format.
+bool readNumber(const WCHAR*& p, int& n) {
+  n = 0;
+  for (; *p >= u'0' && *p <= u'9'; ++p) {
+    const int digit = *p - u'0';
+    if (n > (INT_MAX - digit) / 10) return false;
+    n = n * 10 + digit;
+  }
+  return true;
 }
 
 // Reads one conversion after its '%'; false for a malformed one.
@@ -33,19 +44,21 @@ bool parseSpec(const WCHAR*& p, Spec& spec, Args& args) {
     ++p;
     spec.width = va_arg(args.list, int);
     if (spec.width < 0) {
+      // A negative width asks for left alignment; its size cannot be INT_MIN's.
+      if (spec.width == INT_MIN) return false;
       spec.flags += '-';
       spec.width = -spec.width;
     }
   } else if (*p >= u'0' && *p <= u'9') {
-    spec.width = readNumber(p);
+    if (!readNumber(p, spec.width)) return false;
   }
   if (*p == u'.') {
     ++p;
     if (*p == u'*') {
       ++p;
       spec.precision = va_arg(args.list, int);
-    } else {
-      spec.precision = readNumber(p);
+    } else if (!readNumber(p, spec.precision)) {
+      return false;
     }
   }
   if (*p == u'h') {
@@ -81,27 +94,97 @@ bool parseSpec(const WCHAR*& p, Spec& spec, Args& args) {
   return true;
 }
 
-void pad(std::u16string& out, const std::u16string& body, const Spec& spec) {
+// The formatted text as far as the caller can use it, and the length of the whole text,
+// so that a long text is measured without being held.
+class Output {
+ public:
+  explicit Output(std::size_t keep) : keep_(keep) {}
+  // Adds a part of total characters whose first ones are kept; false once the whole text
+  // would pass INT_MAX characters, a length the run time's int result cannot give.
+  bool append(std::u16string_view kept, std::size_t total) {
+    if (total > static_cast<std::size_t>(INT_MAX) - length_) return false;
+    length_ += total;
+    text_.append(kept.substr(0, std::min(kept.size(), room())));
+    return true;
+  }
+  bool append(std::u16string_view part) { return append(part, part.size()); }
+  bool fill(char16_t c, std::size_t n) {
+    if (n > static_cast<std::size_t>(INT_MAX) - length_) return false;
+    length_ += n;
+    text_.append(std::min(n, room()), c);
+    return true;
+  }
+  // How many more characters are kept.
+  std::size_t room() const { return keep_ > text_.size() ? keep_ - text_.size() : 0; }
+  std::size_t length() const { return length_; }
+  const std::u16string& text() const { return text_; }
+
+ private:
+  std::size_t keep_;
+  std::size_t length_ = 0;
+  std::u16string text_;
+};
+
+bool pad(Output& out, const std::u16string& body, const Spec& spec) {
   const auto width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
   const std::size_t fill = body.size() < width ? width - body.size() : 0;
   const bool left = spec.flags.find('-') != std::string::npos;
-  if (!left) out.append(fill, spec.flags.find('0') != std::string::npos ? u'0' : u' ');
-  out += body;
-  if (left) out.append(fill, u' ');
+  if (!left && !out.fill(spec.flags.find('0') != std::string::npos ? u'0' : u' ', fill)) return false;
+  if (!out.append(body)) return false;
+  return !left || out.fill(u' ', fill);
 }
 
-std::u16string narrowNumber(const Spec& spec, Args& args) {
+// The C library's text for one number conversion without its width.
+template <typename Value>
+bool printNumber(std::string& text, const std::string& format, Value value) {
+  const int length = std::snprintf(nullptr, 0, format.c_str(), value);
+  if (length < 0) return false;
+  std::vector<char> room(static_cast<std::size_t>(length) + 1);
+  std::snprintf(room.data(), room.size(), format.c_str(), value);
+  text.assign(room.data(), static_cast<std::size_t>(length));
+  return true;
+}
+
+// Where a '0' flag's zeros go: after the sign and a "0x" prefix; npos when the number is
+// padded with blanks instead (an infinity or NaN, an integer with a precision).
+std::size_t zeroPadAt(const std::string& body, const Spec& spec) {
+  if (spec.flags.find('0') == std::string::npos) return std::string::npos;
+  const bool real = std::strchr("eEfFgGaA", spec.conversion) != nullptr;
+  if (!real && spec.precision >= 0) return std::string::npos;
+  std::size_t at = !body.empty() && std::strchr("+- ", body[0]) ? 1 : 0;
+  if (real && at < body.size() && std::isalpha(static_cast<unsigned char>(body[at])) != 0) return std::string::npos;
+  if (body.size() >= at + 2 && body[at] == '0' && (body[at + 1] == 'x' || body[at + 1] == 'X')) at += 2;
+  return at;
+}
+
+// Pads a number to its width as the C library does, without asking it for the padding:
+// a width of millions is measured, not printed.
+bool padNumber(Output& out, const std::string& body, const Spec& spec) {
+  std::u16string text(body.size(), u'\0');
+  for (std::size_t i = 0; i < body.size(); ++i) text[i] = static_cast<char16_t>(static_cast<unsigned char>(body[i]));
+  const auto width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
+  if (width <= text.size()) return out.append(text);
+  const std::size_t fill = width - text.size();
+  if (spec.flags.find('-') != std::string::npos) return out.append(text) && out.fill(u' ', fill);
+  const std::size_t zerosAt = zeroPadAt(body, spec);
+  if (zerosAt == std::string::npos) return out.fill(u' ', fill) && out.append(text);
+  const std::u16string_view whole(text);
+  return out.append(whole.substr(0, zerosAt)) && out.fill(u'0', fill) && out.append(whole.substr(zerosAt));
+}
+
+// Appends one number conversion; false when it cannot be formatted.
+bool narrowNumber(Output& out, const Spec& spec, Args& args) {
   std::string format = "%" + spec.flags;
-  if (spec.width >= 0) format += std::to_string(spec.width);
   if (spec.precision >= 0) format += "." + std::to_string(spec.precision);
-  char text[512];
+  std::string body;
+  bool printed = false;
   const char c = spec.conversion;
   if (std::strchr("eEfFgGaA", c)) {
-    format += c;
-    std::snprintf(text, sizeof text, format.c_str(), va_arg(args.list, double));
+    printed = printNumber(body, format + c, va_arg(args.list, double));
   } else if (c == 'p') {
-    std::snprintf(text, sizeof text, "%0*llX", static_cast<int>(sizeof(void*) * 2),
-                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(va_arg(args.list, void*))));
+    printed = printNumber(body, "%0" + std::to_string(sizeof(void*) * 2) + "llX",
+                          static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(va_arg(args.list, void*))));
+    return printed && out.append(std::u16string(body.begin(), body.end()));
   } else {
     const bool isSigned = c == 'd' || c == 'i';
     format += "ll";
@@ -122,11 +205,9 @@ std::u16string narrowNumber(const Spec& spec, Args& args) {
         value = isSigned ? va_arg(args.list, int) : static_cast<long long>(va_arg(args.list, unsigned int));
         break;
     }
-    std::snprintf(text, sizeof text, format.c_str(), value);
+    printed = printNumber(body, format, value);
   }
-  std::u16string out;
-  for (const char* t = text; *t; ++t) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*t)));
-  return out;
+  return printed && padNumber(out, body, spec);
 }
 
 // At most limit characters of a zero-terminated text: a precision bounds what is read.
@@ -150,15 +231,15 @@ std::u16string textArgument(const Spec& spec, Args& args, bool wide) {
   return text;
 }
 
-bool formatEach(std::u16string& out, const WCHAR* format, Args& args) {
+bool formatEach(Output& out, const WCHAR* format, Args& args) {
   for (const WCHAR* p = format; *p;) {
     if (*p != u'%') {
-      out.push_back(*p++);
+      if (!out.append(std::u16string_view(p++, 1))) return false;
       continue;
     }
     ++p;
     if (*p == u'%') {
-      out.push_back(*p++);
+      if (!out.append(std::u16string_view(p++, 1))) return false;
       continue;
     }
     Spec spec;
@@ -167,14 +248,15 @@ bool formatEach(std::u16string& out, const WCHAR* format, Args& args) {
       case 's':
       case 'S': {
         const bool wide = spec.size == Spec::Size::Long32 || (spec.conversion == 's' && spec.size != Spec::Size::Short);
-        pad(out, textArgument(spec, args, wide), spec);
+        if (!pad(out, textArgument(spec, args, wide), spec)) return false;
         break;
       }
       case 'c':
       case 'C': {
         const auto c = static_cast<char16_t>(va_arg(args.list, int));
         const bool wide = spec.size == Spec::Size::Long32 || (spec.conversion == 'c' && spec.size != Spec::Size::Short);
-        pad(out, std::u16string(1, wide ? c : static_cast<char16_t>(static_cast<unsigned char>(c))), spec);
+        if (!pad(out, std::u16string(1, wide ? c : static_cast<char16_t>(static_cast<unsigned char>(c))), spec))
+          return false;
         break;
       }
       case 'd':
@@ -192,7 +274,7 @@ bool formatEach(std::u16string& out, const WCHAR* format, Args& args) {
       case 'G':
       case 'a':
       case 'A':
-        out += narrowNumber(spec, args);
+        if (!narrowNumber(out, spec, args)) return false;
         break;
       default:
         return false;
@@ -201,8 +283,9 @@ bool formatEach(std::u16string& out, const WCHAR* format, Args& args) {
   return true;
 }
 
-// Formats the whole text; false for a malformed format.
-bool formatAll(std::u16string& out, const WCHAR* format, va_list list) {
+// Formats the text into out; false for a malformed format or a text the run time cannot
+// give (a width beyond INT_MAX, a text of more than INT_MAX characters).
+bool formatAll(Output& out, const WCHAR* format, va_list list) {
   Args args;
   va_copy(args.list, list);
   const bool ok = formatEach(out, format, args);
@@ -215,15 +298,15 @@ bool formatAll(std::u16string& out, const WCHAR* format, va_list list) {
 extern "C" {
 
 int _vsnwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list args) {
-  std::u16string text;
-  if (!format || !formatAll(text, format, args)) return -1;
+  Output out(buffer ? count : 0);
+  if (!format || !formatAll(out, format, args)) return -1;
   // No buffer and no room: the length the text needs.
-  if (!buffer) return count == 0 ? static_cast<int>(text.size()) : -1;
-  const std::size_t n = text.size() < count ? text.size() : count;
-  std::memcpy(buffer, text.data(), n * sizeof(WCHAR));
-  if (text.size() >= count) return text.size() == count ? static_cast<int>(count) : -1;
-  buffer[n] = u'\0';
-  return static_cast<int>(n);
+  if (!buffer) return count == 0 ? static_cast<int>(out.length()) : -1;
+  const std::u16string& text = out.text();
+  std::memcpy(buffer, text.data(), text.size() * sizeof(WCHAR));
+  if (out.length() >= count) return out.length() == count ? static_cast<int>(count) : -1;
+  buffer[text.size()] = u'\0';
+  return static_cast<int>(text.size());
 }
 
 int _snwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, ...) {
@@ -237,15 +320,15 @@ int _snwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, ...) {
 int swprintf_s(WCHAR* buffer, std::size_t count, const WCHAR* format, ...) {
   va_list args;
   va_start(args, format);
-  std::u16string text;
-  const bool ok = formatAll(text, format, args);
+  Output out(count);
+  const bool ok = format && formatAll(out, format, args);
   va_end(args);
-  if (!ok || !buffer || text.size() >= count) {
+  if (!ok || !buffer || out.length() >= count) {
     if (buffer && count) buffer[0] = u'\0';
     return -1;
   }
-  std::memcpy(buffer, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
-  return static_cast<int>(text.size());
+  std::memcpy(buffer, out.text().c_str(), (out.text().size() + 1) * sizeof(WCHAR));
+  return static_cast<int>(out.text().size());
 }
 
 }  // extern "C"
@@ -253,9 +336,9 @@ int swprintf_s(WCHAR* buffer, std::size_t count, const WCHAR* format, ...) {
 namespace kr {
 
 std::u16string vformatWide(const WCHAR* format, va_list args) {
-  std::u16string text;
-  formatAll(text, format, args);
-  return text;
+  Output out(static_cast<std::size_t>(INT_MAX));
+  formatAll(out, format, args);
+  return out.text();
 }
 
 std::u16string formatWide(const WCHAR* format, ...) {

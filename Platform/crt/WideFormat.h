@@ -9,6 +9,8 @@
 #include "win32/Types.h"
 
 extern "C" {
+// Every form gives -1 for a malformed format, a width or precision beyond INT_MAX and a
+// text of more than INT_MAX characters, as the run time refuses them.
 // Writes at most count characters. A text shorter than count is terminated and its
 // length returned; one of exactly count characters is written unterminated and count
 // returned; a longer one gives -1 with its first count characters unterminated. With no

@@ -1,5 +1,8 @@
 #include "machine/Drives.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "crt/Utf.h"
 #include "machine/Machine.h"
 
@@ -13,10 +16,25 @@ bool hasDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':'
 
 std::string hostFilePath(std::u16string_view windowsPath) {
   std::string path = toUtf8(windowsPath);
-  if (path.empty() || path[0] == '\\') return {};
-  if (hasDrive(path)) return Machine::current().hostPath(path);
+  if (hasDrive(path) || isRootedWithoutDrive(path)) return Machine::current().hostPath(path);
+  if (path.empty() || path[0] == '\\' || path[0] == '/') return {};
   for (char& c : path)
     if (c == '\\') c = '/';
+  return path;
+}
+
+bool onMachine(const std::string& hostPath) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path root = fs::weakly_canonical(Machine::current().root(), ec);
+  const fs::path path = fs::weakly_canonical(fs::absolute(hostPath, ec), ec);
+  const auto [rootEnd, pathAt] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+  return !ec && rootEnd == root.end();
+}
+
+std::string hostFilePathForWriting(std::u16string_view windowsPath) {
+  std::string path = hostFilePath(windowsPath);
+  if (!path.empty() && Machine::current().readOnly() && onMachine(path)) return {};
   return path;
 }
 

@@ -58,6 +58,15 @@ std::vector<Fault> listFaults() {
 
 std::uint64_t faultGeneration() { return generation.load(std::memory_order_relaxed); }
 
+std::optional<std::int64_t> CachedFaultPoint::take() {
+  const auto now = faultGeneration();
+  if (now == seen_.load() && !mayBeArmed_.load()) return std::nullopt;
+  const auto code = takeFault(name_);
+  seen_.store(now);
+  mayBeArmed_.store(code.has_value());
+  return code;
+}
+
 std::optional<std::int64_t> takeFault(const std::string& name) {
   auto& machine = Machine::current();
   auto& db = machine.db();

@@ -2,6 +2,7 @@
 // with an error code and a number of times, and the stand-in that owns it fails that way.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,5 +32,18 @@ KRAPI std::optional<std::int64_t> takeFault(const std::string& name);
 // found its point unarmed; points armed by another process then reach it at its next
 // fresh start (a new session, a new process).
 KRAPI std::uint64_t faultGeneration();
+
+// A fault point on a hot path, checked with takeFault only after this process armed or
+// cleared a point, or while it may have turns left; keep one per point for the process.
+class KRAPI CachedFaultPoint {
+ public:
+  explicit CachedFaultPoint(const char* name) : name_(name) {}
+  std::optional<std::int64_t> take();
+
+ private:
+  const char* name_;
+  std::atomic<std::uint64_t> seen_{0};
+  std::atomic<bool> mayBeArmed_{true};
+};
 
 }  // namespace kr::machine

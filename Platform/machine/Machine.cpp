@@ -25,6 +25,7 @@ namespace {
 
 constexpr const char* kStateFile = "machine.db";
 constexpr const char* kFormat = "1";
+const std::string kCurrentDrive = "C:";
 
 std::mutex& currentMutex() {
   static std::mutex m;
@@ -131,6 +132,11 @@ void requireFoldedChanges(const std::string& root, const fs::path& state) {
 }
 
 }  // namespace
+
+bool isRootedWithoutDrive(std::string_view path) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  return !path.empty() && separator(path[0]) && !(path.size() > 1 && separator(path[1]));
+}
 
 const std::vector<MachineModule>& machineModules() { return moduleList(); }
 
@@ -306,8 +312,9 @@ std::map<std::string, std::string> Machine::facts() const {
   return all;
 }
 
-std::string Machine::hostPath(const std::string& path) const {
-  if (!path.empty() && path[0] == '/') return path;
+std::string Machine::hostPath(const std::string& givenPath) const {
+  // A path rooted without a drive is on the process's current drive, the system drive C:.
+  const std::string path = isRootedWithoutDrive(givenPath) ? kCurrentDrive + givenPath : givenPath;
   if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0]))) return {};
   // "." and ".." are resolved as Windows resolves them: ".." at the root of a drive stays
   // there, so no path leaves its drive folder.

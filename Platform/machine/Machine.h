@@ -19,6 +19,9 @@ class KRAPI MachineError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// "\x" or "/x": rooted, without a drive and not a UNC path ("\\server\share").
+KRAPI bool isRootedWithoutDrive(std::string_view path);
+
 class KRAPI Machine {
  public:
   // Creates a machine with the default profile in a new or empty folder.
@@ -49,8 +52,9 @@ class KRAPI Machine {
   void overrideFact(const std::string& name, const std::string& value);
   std::map<std::string, std::string> facts() const;
 
-  // The Linux path of a Windows path: "C:\x" is drive_c/x in the machine root, a path
-  // that starts with '/' is a Linux path already. Empty for a path with no drive.
+  // The Linux path of a Windows path: "C:\x" is drive_c/x in the machine root, and a path
+  // rooted without a drive ("\x" or "/x") is on the current drive, C:. Empty for a path
+  // with no drive, such as a UNC path or a relative one.
   std::string hostPath(const std::string& windowsPathUtf8) const;
 
  private:

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "crt/Utf.h"
+#include "machine/Machine.h"
 #include "sqlkit/EmbeddedCursors.h"
 #include "sqlkit/ExecuteFault.h"
 #include "sqlkit/KitErrors.h"
@@ -125,7 +126,9 @@ EmbeddedSession::EmbeddedSession(const InstanceInfo& instance, const DatabaseInf
     : instance_(instance.name) {
   const std::string master = masterFile(instance.name);
   masterSchema_ = database.file == master ? u"main" : u"master";
-  int rc = sqlite3_open_v2(database.file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  // On a read-only machine the databases are read-only too, whatever the host allows.
+  const int access = instanceMachine().readOnly() ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  int rc = sqlite3_open_v2(database.file.c_str(), &db_, access | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_busy_timeout(db_, 10000);
     sqlite3_create_function(db_, "kr_getdate", 0, SQLITE_UTF8, nullptr, getDate, nullptr, nullptr);

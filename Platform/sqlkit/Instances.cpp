@@ -80,10 +80,15 @@ InstanceInfo requireInstance(const std::string& name) {
   return *info;
 }
 
-std::string hostFolder(const InstanceInfo& info) { return Machine::current().hostPath(info.dataFolder); }
+std::string hostFolder(const InstanceInfo& info) { return instanceMachine().hostPath(info.dataFolder); }
 
 std::string databaseFile(const InstanceInfo& info, const std::string& name) {
   return (fs::path(hostFolder(info)) / (name + ".mdf")).string();
+}
+
+void requireWritableMachine() {
+  const auto& machine = instanceMachine();
+  if (machine.readOnly()) throw std::runtime_error("the machine folder " + machine.root() + " is read-only");
 }
 
 void registerDatabase(SqliteDb& master, const InstanceInfo& info, const std::string& name) {
@@ -98,7 +103,10 @@ void registerDatabase(SqliteDb& master, const InstanceInfo& info, const std::str
 // The master database of an instance, created with the system databases on first use.
 std::unique_ptr<SqliteDb> openMaster(const InstanceInfo& info) {
   const std::string file = databaseFile(info, "master");
-  if (fs::exists(file)) return std::make_unique<SqliteDb>(file, SqliteDb::Mode::OpenExisting);
+  const bool readOnly = instanceMachine().readOnly();
+  if (fs::exists(file))
+    return std::make_unique<SqliteDb>(file, readOnly ? SqliteDb::Mode::ReadOnly : SqliteDb::Mode::OpenExisting);
+  requireWritableMachine();
   std::error_code ec;
   fs::create_directories(hostFolder(info), ec);
   if (ec) throw std::runtime_error("cannot create the data folder of instance " + info.name + ": " + ec.message());
@@ -113,7 +121,15 @@ std::unique_ptr<SqliteDb> openMaster(const InstanceInfo& info) {
   return master;
 }
 
+thread_local Machine* scopedMachine = nullptr;
+
 }  // namespace
+
+Machine& instanceMachine() { return scopedMachine ? *scopedMachine : Machine::current(); }
+
+InstanceMachineScope::InstanceMachineScope(Machine& machine) : previous_(scopedMachine) { scopedMachine = &machine; }
+
+InstanceMachineScope::~InstanceMachineScope() { scopedMachine = previous_; }
 
 int InstanceInfo::refusal(Protocol protocol) const {
   switch (protocol) {
@@ -132,7 +148,7 @@ int InstanceInfo::refusal(Protocol protocol) const {
 void createInstance(const std::string& name, int tcpPort) {
   if (!validName(name) || name.size() > 16) throw std::runtime_error("not a valid SQL Server instance name: " + name);
   if (findInstance(name)) throw std::runtime_error("SQL Server instance " + name + " exists already");
-  auto& db = Machine::current().db();
+  auto& db = instanceMachine().db();
   machine::Transaction tx(db);
   if (tcpPort == 0) {
     auto row = db.prepare("SELECT MAX(tcp_port) FROM sql_instances");
@@ -143,7 +159,7 @@ void createInstance(const std::string& name, int tcpPort) {
 }
 
 std::vector<InstanceInfo> listInstances() {
-  auto& db = Machine::current().db();
+  auto& db = instanceMachine().db();
   std::lock_guard lock(db.mutex());
   std::vector<InstanceInfo> result;
   auto rows = db.prepare(
@@ -154,7 +170,7 @@ std::vector<InstanceInfo> listInstances() {
 }
 
 std::optional<InstanceInfo> findInstance(const std::string& name) {
-  auto& db = Machine::current().db();
+  auto& db = instanceMachine().db();
   std::lock_guard lock(db.mutex());
   auto row = db.prepare(
                    "SELECT name, tcp_port, mixed_auth, np_error, tcp_error, lpc_error, data_folder FROM sql_instances "
@@ -170,7 +186,7 @@ void setProtocolRefusal(const std::string& instance, Protocol protocol, int nati
                        : protocol == Protocol::Tcp      ? "tcp_error"
                                                         : "lpc_error";
   if (protocol == Protocol::Unspecified) throw std::runtime_error("a refusal names one protocol");
-  auto& db = Machine::current().db();
+  auto& db = instanceMachine().db();
   machine::Transaction tx(db);
   db.prepare(std::string("UPDATE sql_instances SET ") + column + " = ?2 WHERE name = ?1")
       .bind(1, instance)
@@ -181,7 +197,7 @@ void setProtocolRefusal(const std::string& instance, Protocol protocol, int nati
 
 void setMixedAuthentication(const std::string& instance, bool mixed) {
   requireInstance(instance);
-  auto& db = Machine::current().db();
+  auto& db = instanceMachine().db();
   machine::Transaction tx(db);
   db.prepare("UPDATE sql_instances SET mixed_auth = ?2 WHERE name = ?1").bind(1, instance).bind(2, mixed).run();
   tx.commit();
@@ -196,6 +212,7 @@ std::string masterFile(const std::string& instance) {
 void createDatabase(const std::string& instance, const std::string& database) {
   const auto info = requireInstance(instance);
   if (!validName(database)) throw std::runtime_error("not a valid database name: " + database);
+  requireWritableMachine();
   auto master = openMaster(info);
   machine::Transaction tx(*master);
   if (master->prepare("SELECT 1 FROM sysdatabases WHERE name = ?1").bind(1, database).step())
@@ -224,7 +241,7 @@ std::optional<DatabaseInfo> findDatabase(const std::string& instance, const std:
 void addLogin(const std::string& instance, const std::string& name, LoginKind kind, const std::string& password) {
   requireInstance(instance);
   if (name.empty()) throw std::runtime_error("a login needs a name");
-  auto& db = Machine::current().db();
+  auto& db = instanceMachine().db();
   machine::Transaction tx(db);
   auto insert = db.prepare("INSERT OR REPLACE INTO sql_logins(instance, name, kind, password) VALUES(?1, ?2, ?3, ?4)");
   insert.bind(1, instance).bind(2, name).bind(3, static_cast<std::int64_t>(kind));
@@ -237,7 +254,7 @@ void addLogin(const std::string& instance, const std::string& name, LoginKind ki
 }
 
 void dropLogin(const std::string& instance, const std::string& name) {
-  auto& db = Machine::current().db();
+  auto& db = instanceMachine().db();
   machine::Transaction tx(db);
   db.prepare("DELETE FROM sql_logins WHERE instance = ?1 AND name = ?2").bind(1, instance).bind(2, name).run();
   tx.commit();
@@ -246,7 +263,7 @@ void dropLogin(const std::string& instance, const std::string& name) {
 bool checkSqlLogin(const std::string& instance, const std::string& name, const std::string& password) {
   std::string stored;
   {
-    auto& db = Machine::current().db();
+    auto& db = instanceMachine().db();
     std::lock_guard lock(db.mutex());
     auto row = db.prepare("SELECT password FROM sql_logins WHERE instance = ?1 AND name = ?2 AND kind = ?3")
                    .bind(1, instance)
@@ -260,7 +277,7 @@ bool checkSqlLogin(const std::string& instance, const std::string& name, const s
 
 bool checkWindowsLogin(const std::string& instance, const std::string& account,
                        const std::vector<std::string>& groups) {
-  auto& db = Machine::current().db();
+  auto& db = instanceMachine().db();
   std::lock_guard lock(db.mutex());
   auto query = [&](const std::string& name, LoginKind kind) {
     return db.prepare("SELECT 1 FROM sql_logins WHERE instance = ?1 AND name = ?2 AND kind = ?3")
@@ -276,7 +293,7 @@ bool checkWindowsLogin(const std::string& instance, const std::string& account,
 }
 
 std::vector<std::pair<std::string, LoginKind>> listLogins(const std::string& instance) {
-  auto& db = Machine::current().db();
+  auto& db = instanceMachine().db();
   std::lock_guard lock(db.mutex());
   std::vector<std::pair<std::string, LoginKind>> result;
   auto rows = db.prepare("SELECT name, kind FROM sql_logins WHERE instance = ?1 ORDER BY name").bind(1, instance);
@@ -285,7 +302,7 @@ std::vector<std::pair<std::string, LoginKind>> listLogins(const std::string& ins
 }
 
 void setOdbcRoute(const OdbcRoute& route) {
-  auto& db = Machine::current().db();
+  auto& db = instanceMachine().db();
   machine::Transaction tx(db);
   db.prepare("INSERT OR REPLACE INTO sql_odbc_routes(server, host, port, driver) VALUES(?1, ?2, ?3, ?4)")
       .bind(1, route.server)
@@ -297,14 +314,14 @@ void setOdbcRoute(const OdbcRoute& route) {
 }
 
 void removeOdbcRoute(const std::string& server) {
-  auto& db = Machine::current().db();
+  auto& db = instanceMachine().db();
   machine::Transaction tx(db);
   db.prepare("DELETE FROM sql_odbc_routes WHERE server = ?1").bind(1, server).run();
   tx.commit();
 }
 
 std::optional<OdbcRoute> findOdbcRoute(const std::string& server) {
-  auto& db = Machine::current().db();
+  auto& db = instanceMachine().db();
   std::lock_guard lock(db.mutex());
   auto row = db.prepare("SELECT server, host, port, driver FROM sql_odbc_routes WHERE server = ?1").bind(1, server);
   if (!row.step()) return std::nullopt;
@@ -312,7 +329,7 @@ std::optional<OdbcRoute> findOdbcRoute(const std::string& server) {
 }
 
 std::vector<OdbcRoute> listOdbcRoutes() {
-  auto& db = Machine::current().db();
+  auto& db = instanceMachine().db();
   std::lock_guard lock(db.mutex());
   std::vector<OdbcRoute> result;
   auto rows = db.prepare("SELECT server, host, port, driver FROM sql_odbc_routes ORDER BY server");

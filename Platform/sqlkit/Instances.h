@@ -8,10 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "machine/Machine.h"
 #include "sqlkit/ServerAddress.h"
 #include "win32/Types.h"
 
 namespace kr::sqlkit {
+
+// The machine whose instances the calls of this thread work on: the current machine, or
+// while a scope is open the machine of the network that a connection reaches.
+KRAPI machine::Machine& instanceMachine();
+
+class KRAPI InstanceMachineScope {
+ public:
+  explicit InstanceMachineScope(machine::Machine& machine);
+  ~InstanceMachineScope();
+  InstanceMachineScope(const InstanceMachineScope&) = delete;
+  InstanceMachineScope& operator=(const InstanceMachineScope&) = delete;
+
+ private:
+  machine::Machine* previous_;
+};
 
 // The name of the default instance (a connection string without "\instance").
 inline constexpr const char* kDefaultInstance = "MSSQLSERVER";

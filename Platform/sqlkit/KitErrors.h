@@ -20,6 +20,7 @@ inline constexpr int kMustDeclareVariable = 137;
 inline constexpr int kConstraintConflict = 547;
 inline constexpr int kDuplicateKey = 2627;
 inline constexpr int kCannotInsertNull = 515;
+inline constexpr int kDatabaseReadOnly = 3906;
 inline constexpr int kDatabaseExists = 1801;
 inline constexpr int kGeneralError = 50000;
 

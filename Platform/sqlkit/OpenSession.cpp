@@ -4,6 +4,7 @@
 #include "machine/Faults.h"
 #include "machine/Journal.h"
 #include "machine/Machine.h"
+#include "machine/Network.h"
 #include "machine/RegistryStore.h"
 #include "machine/ThreadIdentity.h"
 #include "sqlkit/EmbeddedSession.h"
@@ -120,6 +121,13 @@ std::unique_ptr<Session> openSession(const std::u16string& dbString, const Login
   if (const auto code = machine::takeFault(faultPoint(address.protocol)))
     throw cannotOpen(address.protocol, static_cast<int>(*code));
   if (isThisComputer(address.server)) return openEmbedded(address, login);
+  if (const auto destination = machine::network::resolve(address.server);
+      destination.reach == machine::network::Reach::Peer) {
+    // Another machine of the network: its instances, databases and logins answer.
+    const auto peer = machine::network::openDestination(destination);
+    const InstanceMachineScope onPeer(*peer);
+    return openEmbedded(address, login);
+  }
   if (const auto route = findOdbcRoute(address.server)) return openOdbc(*route, address, login);
   switch (address.protocol) {
     case Protocol::Tcp:

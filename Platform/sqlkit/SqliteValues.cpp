@@ -144,6 +144,8 @@ SAException sqliteError(sqlite3* db, int rc) {
     default:
       break;
   }
+  if ((rc & 0xff) == SQLITE_READONLY)
+    return SAException(kDatabaseReadOnly, u"Failed to update database because the database is read-only.");
   if ((rc & 0xff) == SQLITE_AUTH || message == "not authorized")
     return SAException(229, u"The permission was denied on the object (" + text + u").");
   if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)

@@ -73,3 +73,23 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD b
 }
 
 }  // extern "C"
+
+extern "C" BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED) {
+  const auto source = kr::win32::findHandleOf<kr::win32::ReadableObject>(file);
+  if (!source) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!buffer && bytesToRead) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DWORD read = 0;
+  const DWORD error = source->read(buffer, bytesToRead, read);
+  if (bytesRead) *bytesRead = read;
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return FALSE;
+  }
+  return TRUE;
+}

@@ -1,4 +1,4 @@
-// The standard streams of the process and writing to a handle (kernel32).
+// The standard streams of the process, and reading and writing a handle (kernel32).
 #pragma once
 
 #include "win32/Errors.h"
@@ -16,4 +16,5 @@ extern "C" {
 KRAPI HANDLE WINAPI GetStdHandle(DWORD stdHandle);
 KRAPI BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
                             LPOVERLAPPED overlapped);
+KRAPI BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped);
 }

@@ -1,6 +1,7 @@
 #include "win32/File.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <exception>
@@ -10,6 +11,7 @@
 #include "machine/Drives.h"
 #include "machine/Faults.h"
 #include "machine/Journal.h"
+#include "machine/Machine.h"
 
 namespace {
 
@@ -48,6 +50,10 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
     std::string host = kr::machine::hostFilePath(windowsPath);
     while (host.size() > 1 && host.back() == '/') host.pop_back();
     if (host.empty()) return fail(ERROR_PATH_NOT_FOUND);
+    // A read-only machine refuses every change of its drives, also to a process that the
+    // host's own permissions would let through (root).
+    if (kr::machine::Machine::current().readOnly() && kr::machine::onMachine(host))
+      return fail(::access(host.c_str(), F_OK) == 0 ? ERROR_ALREADY_EXISTS : ERROR_ACCESS_DENIED);
     if (::mkdir(host.c_str(), 0777) != 0) return fail(errorOfErrno(errno));
     kr::machine::journal("folder", "created " + kr::toUtf8(windowsPath));
     SetLastError(ERROR_SUCCESS);

@@ -21,10 +21,18 @@ class KRAPI KernelObject {
 };
 
 // An object that WriteFile writes to.
-class KRAPI WritableObject : public KernelObject {
+class KRAPI WritableObject : public virtual KernelObject {
  public:
   // Writes bytes and says how many went; ERROR_SUCCESS or the Win32 error.
   virtual DWORD write(const void* bytes, DWORD count, DWORD& written) = 0;
+};
+
+// An object that ReadFile reads from.
+class KRAPI ReadableObject : public virtual KernelObject {
+ public:
+  // Reads up to count bytes and says how many came; ERROR_SUCCESS, or the Win32 error
+  // (ERROR_MORE_DATA with read set when more of the same message waits).
+  virtual DWORD read(void* bytes, DWORD count, DWORD& read) = 0;
 };
 
 // Enters an object into the process's handle table and returns its new handle.

@@ -8,6 +8,7 @@
 #include "win32/Lsa.h"
 #include "win32/Memory.h"
 #include "win32/Security.h"
+#include "win32/Services.h"
 
 namespace {
 
@@ -41,6 +42,23 @@ constexpr SystemMessage kSystemMessages[] = {
      "Logon failure: the user has not been granted the requested logon type at this computer.\r\n"},
     {ERROR_NO_SYSTEM_RESOURCES, "Insufficient system resources exist to complete the requested service.\r\n"},
     {RPC_S_SERVER_UNAVAILABLE, "The RPC server is unavailable.\r\n"},
+    {ERROR_INVALID_NAME, "The filename, directory name, or volume label syntax is incorrect.\r\n"},
+    {ERROR_INVALID_ADDRESS, "Attempt to access invalid address.\r\n"},
+    {ERROR_INVALID_SERVICE_CONTROL, "The requested control is not valid for this service.\r\n"},
+    {ERROR_SERVICE_REQUEST_TIMEOUT,
+     "The service did not respond to the start or control request in a timely fashion.\r\n"},
+    {ERROR_SERVICE_ALREADY_RUNNING, "An instance of the service is already running.\r\n"},
+    {ERROR_SERVICE_DISABLED,
+     "The service cannot be started, either because it is disabled or because it has no enabled devices "
+     "associated with it.\r\n"},
+    {ERROR_SERVICE_DOES_NOT_EXIST, "The specified service does not exist as an installed service.\r\n"},
+    {ERROR_SERVICE_CANNOT_ACCEPT_CTRL, "The service cannot accept control messages at this time.\r\n"},
+    {ERROR_SERVICE_NOT_ACTIVE, "The service has not been started.\r\n"},
+    {ERROR_DATABASE_DOES_NOT_EXIST, "The database specified does not exist.\r\n"},
+    {ERROR_PROCESS_ABORTED, "The process terminated unexpectedly.\r\n"},
+    {ERROR_SERVICE_EXISTS, "The specified service already exists.\r\n"},
+    {ERROR_DUPLICATE_SERVICE_NAME,
+     "The name is already in use as either a service name or a service display name.\r\n"},
 };
 
 const char* systemMessage(DWORD code) {

@@ -32,7 +32,6 @@ enum SID_NAME_USE {
 using PSID_NAME_USE = SID_NAME_USE*;
 
 constexpr DWORD ERROR_NONE_MAPPED = 1332;
-constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
 
 extern "C" {
 KRAPI BOOL WINAPI LookupAccountNameW(LPCWSTR systemName, LPCWSTR accountName, PSID sid, LPDWORD sidSize,

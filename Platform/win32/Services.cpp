@@ -72,26 +72,6 @@ SC_HANDLE failHandle(DWORD code) {
   return nullptr;
 }
 
-// A fault point checked cheaply while nothing in this process armed or cleared one.
-class FaultPoint {
- public:
-  explicit FaultPoint(const char* name) : name_(name) {}
-  std::optional<DWORD> take() {
-    const auto generation = kr::machine::faultGeneration();
-    if (generation == seen_ && !mayBeArmed_) return std::nullopt;
-    const auto code = kr::machine::takeFault(name_);
-    seen_ = generation;
-    mayBeArmed_ = code.has_value();
-    if (!code) return std::nullopt;
-    return static_cast<DWORD>(*code);
-  }
-
- private:
-  const char* name_;
-  std::uint64_t seen_ = 0;
-  bool mayBeArmed_ = true;
-};
-
 std::optional<DWORD> takeFault(const char* name) {
   const auto code = kr::machine::takeFault(name);
   if (!code) return std::nullopt;
@@ -162,7 +142,7 @@ Opened openedService(SC_HANDLE handle, DWORD right) {
 }
 
 void fillStatus(const services::Stored& service, const services::Status& status, LPSERVICE_STATUS out) {
-  out->dwServiceType = service.config.type & ~SERVICE_INTERACTIVE_PROCESS;
+  out->dwServiceType = service.config.type;
   out->dwCurrentState = status.currentState;
   out->dwControlsAccepted = status.controlsAccepted;
   out->dwWin32ExitCode = status.win32ExitCode;
@@ -352,12 +332,12 @@ BOOL WINAPI CloseServiceHandle(SC_HANDLE object) {
 }
 
 BOOL WINAPI QueryServiceStatus(SC_HANDLE handle, LPSERVICE_STATUS status) {
-  static FaultPoint fault("QueryServiceStatus");
+  static kr::machine::CachedFaultPoint fault("QueryServiceStatus");
   return guarded([&]() -> DWORD {
     if (!status) return lookup(handle) ? ERROR_INVALID_ADDRESS : ERROR_INVALID_HANDLE;
     const auto opened = openedService(handle, SERVICE_QUERY_STATUS);
     if (opened.error) return opened.error;
-    if (auto code = fault.take()) return *code;
+    if (auto code = fault.take()) return static_cast<DWORD>(*code);
     const auto now = kr::machine::nowMilliseconds(opened.object->machine());
     fillStatus(*opened.service, services::statusAt(*opened.service, now), status);
     return ERROR_SUCCESS;

@@ -27,6 +27,19 @@ TEST_F(KRLoggerTest, DatesAndTimesAreTheMachinesLocalTime) {
             BannerEntry("2026-01-15 13:00:00") + RegularEntry("Debug", "Database", "connected", "2026-01-15 13:00:00"));
 }
 
+// Each entry's local hour follows the zone's rules at the entry's own time, whatever the
+// host's present season: one winter and one summer entry, an hour apart in their offsets.
+TEST_F(KRLoggerTest, EachEntryHasTheLocalTimeOfItsOwnMoment) {
+  testMachine_.machine().setFact("time.zone", "CET-1CEST,M3.5.0,M10.5.0/3");
+  KRLogger logger("Database");
+  logger.Debug("winter");
+  machine::useVirtualClock(kTestEpochMs + 181LL * 24 * 3600 * 1000);
+  logger.Debug("summer");
+  EXPECT_EQ(readDefaultLog(), BannerEntry("2026-01-15 13:00:00") +
+                                  RegularEntry("Debug", "Database", "winter", "2026-01-15 13:00:00") +
+                                  RegularEntry("Debug", "Database", "summer", "2026-07-15 14:00:00"));
+}
+
 TEST_F(KRLoggerTest, DroppedFirstMessageStillSetsUpLoggingOnceAndBinds) {
   KRLogger logger("Directory");
   logger.Trace("dropped %s", "at the default level");

@@ -8,6 +8,7 @@
 #include "KRLogger/KRLogger.h"
 #include "KRLogger/LoggingSetup.h"
 #include "LoggingFixture.h"
+#include "machine/Drives.h"
 #include "machine/RegistryStore.h"
 
 namespace kr::test {
@@ -48,6 +49,15 @@ TEST_F(LogFolderTest, DefaultFolderIsCreatedBesideTheHostExecutable) {
   EXPECT_EQ(GetLogFilePath(), u"C:\\Windows\\SysWOW64\\Logs\\KRLogging.log");
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_EQ(GetLogFilePath(), u"C:\\Windows\\SysWOW64\\Logs\\KRLogging.log");
+}
+
+TEST_F(LogFolderTest, ALogLocationRootedWithoutADriveIsOnTheCurrentDrive) {
+  for (const char* location : {"\\Logs", "/Logs"}) {
+    setProductString("LogLocation", location);
+    const std::u16string file = GetLogFilePath();
+    EXPECT_EQ(machine::hostFilePath(file), (testMachine_.root() / "drive_c" / "Logs" / "KRLogging.log").string())
+        << location;
+  }
 }
 
 TEST_F(LogFolderTest, LogLocationOnAnotherDrive) {

@@ -41,11 +41,15 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"DotDotStopsAtTheDriveRoot", u"C:\\..\\..\\etc\\passwd", "drive_c/etc/passwd"},
                       PlacementCase{"DotsInside", u"C:\\a\\..\\b\\.\\c.log", "drive_c/b/c.log"},
                       PlacementCase{"ForwardSlashes", u"C:/Logs/../Data/x.log", "drive_c/Data/x.log"},
-                      PlacementCase{"LinuxPath", u"/var/log/kr\\KRLogging.log", "/var/log/kr/KRLogging.log"},
+                      PlacementCase{"SlashRootedIsOnTheCurrentDrive", u"/var/log/kr\\KRLogging.log",
+                                    "drive_c/var/log/kr/KRLogging.log"},
+                      PlacementCase{"RootedDotDotStaysOnTheDrive", u"\\..\\..\\etc\\x", "drive_c/etc/x"},
                       PlacementCase{"Relative", u"Logs\\KRLogging.log", "Logs/KRLogging.log"},
                       PlacementCase{"BareName", u"KRLogging.log", "KRLogging.log"},
                       PlacementCase{"Unc", u"\\\\SERVER\\share\\Logs", ""},
-                      PlacementCase{"RootedWithoutDrive", u"\\Logs\\", ""}, PlacementCase{"Empty", u"", ""}),
+                      PlacementCase{"UncWithSlashes", u"//SERVER/share/Logs", ""},
+                      PlacementCase{"RootedWithoutDrive", u"\\Logs\\", "drive_c/Logs/"},
+                      PlacementCase{"Empty", u"", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CreateDirectoryTest, CreatesTheLastLevelWithOrWithoutClosingBackslash) {

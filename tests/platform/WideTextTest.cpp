@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "crt/Utf.h"
@@ -59,6 +62,61 @@ TEST(WideFormatTest, CountLimitedFormReportsATextThatDoesNotFit) {
   }
   EXPECT_EQ(_snwprintf(nullptr, 0, u"%s-%d", u"abc", 12), 6);
   EXPECT_EQ(_snwprintf(nullptr, 0, u"bad %"), -1);
+}
+
+TEST(WideFormatTest, NumbersOfAnyWidthAreWrittenWhole) {
+  struct Case {
+    const char* what;
+    std::u16string formatted;
+    std::u16string expected;
+  } const cases[] = {
+      {"width 600", kr::formatWide(u"%600d", 7), std::u16string(599, u' ') + u"7"},
+      {"zero-padded", kr::formatWide(u"%0600d", -7), u"-" + std::u16string(598, u'0') + u"7"},
+      {"left-aligned by star", kr::formatWide(u"%-*d|", 600, 7), u"7" + std::u16string(599, u' ') + u"|"},
+      {"long fraction", kr::formatWide(u"%.520f", 0.5), u"0.5" + std::u16string(519, u'0')},
+      {"large double", kr::formatWide(u"%.0f", 1e308), kr::fromUtf8(std::to_string(1e308).substr(0, 309))},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.formatted, c.expected) << c.what;
+  EXPECT_EQ(_snwprintf(nullptr, 0, u"%700x", 255), 700);
+}
+
+// The padding to a width is the C library's: zeros after the sign and a 0x prefix, blanks
+// for an infinity and for an integer with a precision.
+TEST(WideFormatTest, NumbersArePaddedAsTheCLibraryPadsThem) {
+  const struct {
+    const char* format;
+    double real;
+    int integer;
+  } cases[] = {
+      {"%08.3f", -1.5, 0}, {"%+08.1e", 2.0, 0}, {"%08f", HUGE_VAL, 0}, {"%-09g|", 0.25, 0},
+      {"%012a", 1.0, 0},   {"%+08d", 0, 42},    {"% 08d", 0, -42},     {"%#010x", 0, 255},
+      {"%010.3d", 0, 7},   {"%-8u|", 0, 9},     {"%08X", 0, 0xbeef},   {"%3d", 0, 12345},
+  };
+  for (const auto& c : cases) {
+    const bool real = std::strpbrk(c.format, "eEfFgGaA") != nullptr;
+    char expected[64];
+    if (real)
+      std::snprintf(expected, sizeof expected, c.format, c.real);
+    else
+      std::snprintf(expected, sizeof expected, c.format, c.integer);
+    const std::u16string format = kr::fromUtf8(c.format);
+    const std::u16string formatted =
+        real ? kr::formatWide(format.c_str(), c.real) : kr::formatWide(format.c_str(), c.integer);
+    EXPECT_EQ(kr::toUtf8(formatted), expected) << c.format;
+  }
+}
+
+TEST(WideFormatTest, WidthsBeyondIntMaxFailAsTheRunTimeDoes) {
+  WCHAR buffer[8] = {};
+  for (const char16_t* format : {u"%2147483648d", u"%99999999999s", u"%.2147483648f", u"%4294967303d"})
+    EXPECT_EQ(_snwprintf(buffer, 8, format, 1), -1) << kr::toUtf8(format);
+  EXPECT_EQ(_snwprintf(buffer, 8, u"%*d", INT_MIN, 1), -1);
+  EXPECT_EQ(swprintf_s(buffer, 8, u"%2147483648d", 1), -1);
+  EXPECT_EQ(buffer[0], u'\0');
+  // A text of INT_MAX characters and more is refused, measured without being held.
+  EXPECT_EQ(_snwprintf(buffer, 8, u"%2147483647d%d", 1, 2), -1);
+  EXPECT_EQ(_snwprintf(nullptr, 0, u"%2147483647d", 1), INT_MAX);
+  EXPECT_EQ(_snwprintf(nullptr, 0, u"%2147483647d%d", 1, 2), -1);
 }
 
 TEST(WideFormatTest, SafeFormAlwaysTerminates) {

@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "crt/Utf.h"
+#include "database/DatabaseProcessState.h"
+#include "database/PooledConnection.h"
 #include "machine/Faults.h"
 #include "machine/RegistryStore.h"
 #include "machine/SqliteDb.h"
@@ -33,6 +35,12 @@ void ProductDatabaseTest::SetUp() {
   setText("Server", "(local)\\KRV");
   setText("Database", "Tallyvane");
   setNumber("IsTrusted", 1);
+}
+
+void ProductDatabaseTest::TearDown() {
+  auto& state = Database::ProcessState();
+  for (Database::CPooledConnection* connection : state.pool) delete connection;
+  state.pool.clear();
 }
 
 void ProductDatabaseTest::setText(const std::string& name, const std::string& text) {

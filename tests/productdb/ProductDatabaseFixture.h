@@ -15,6 +15,8 @@ inline constexpr const char* kProductKey = "SOFTWARE\\Corvane\\Tallyvane";
 class ProductDatabaseTest : public MachineTest {
  protected:
   void SetUp() override;
+  // Closes the connections pooled on this test's machine, which goes with the test.
+  void TearDown() override;
 
   // Product key values, as the setup would have stored them.
   void setText(const std::string& name, const std::string& text);

@@ -85,7 +85,7 @@ TEST_F(MachineCommandTest, BadFaultCommandsAreRefused) {
       {{"fault", "set", "X", "5", "--times", "0"}, "--times '0' is not a whole number from 1"},
       {{"fault", "set", "X", "5", "--times", "2x"}, "--times '2x' is not a whole number"},
       {{"fault", "set", "IsWow64Proces", "5"},
-       "no fault point is named 'IsWow64Proces'; the fault points are ChangeServiceConfigW, ControlService"},
+       "no fault point is named 'IsWow64Proces'; the fault points are CFile::Close, CFile::Open"},
       {{"fault", "list", "extra"}, "fault list takes no operands"},
       {{"fault", "set", "X", "5", "--often"}, "unknown option --often"},
   };

@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "HostProcess.h"
 
@@ -97,6 +99,62 @@ TEST_F(MainRoadTest, ADatabaseThatIsDownFailsNoActionAndIsLogged) {
   const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_THAT(log, HasSubstr("- Error: < Database > : "));
   EXPECT_THAT(log, HasSubstr("(10061) ON COMMAND"));
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file of a folder tree with its contents.
+std::map<std::string, std::string> treeOf(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    tree[entry.path().string()] =
+        entry.is_directory() ? "(folder)" : std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return tree;
+}
+
+class ReadOnlyMainRoadTest : public MainRoadTest {
+ protected:
+  void makeReadOnly() {
+    const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec;
+    fs::permissions(machineRoot() / "machine.db", fs::perms::owner_read);
+    fs::permissions(machineRoot(), readOnly);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(machineRoot(), fs::perms::owner_all, ec);
+    fs::permissions(machineRoot() / "machine.db", fs::perms::owner_read | fs::perms::owner_write, ec);
+  }
+};
+
+// Whatever the host's permissions let through (the tests may run as root), a read-only
+// machine is read and never changed: not its registry, drives, log or databases.
+TEST_F(ReadOnlyMainRoadTest, ActionsOnAReadOnlyMachineChangeNothing) {
+  storeConnection();
+  makeReadOnly();
+  const auto before = treeOf(machineRoot());
+  for (const std::vector<std::string>& actions : {std::vector<std::string>{"SetServiceHasStartedInstalling"},
+                                                  {"SetServiceInstallComplete", "KR_RebootRequired=1"},
+                                                  {"SetLogLocation", "KR_LOGS_FOLDER=\\Logs"}}) {
+    const auto result = run(actions);
+    EXPECT_EQ(result.status, 0) << actions[0] << ": " << result.err;
+    EXPECT_THAT(result.err, HasSubstr("is read-only")) << actions[0];
+  }
+  EXPECT_THAT(sql("SELECT ConditionBits FROM Services"), HasSubstr("\n9472\n"));
+  for (const std::vector<std::string>& change :
+       {std::vector<std::string>{"account", "add", "svc"}, {"sql", "create-database", "KRV", "Other"}}) {
+    const auto refused = krsetup(change, "Pa55word\nPa55word\n");
+    EXPECT_EQ(refused.status, 1) << change[0];
+    EXPECT_THAT(refused.err,
+                HasSubstr("ERROR: Access is denied. The machine folder " + machineRoot().string() + " is read-only"))
+        << change[0];
+  }
+  EXPECT_EQ(treeOf(machineRoot()), before);
 }
 
 }  // namespace

@@ -194,6 +194,39 @@ TEST_F(RunCommandTest, ExitStatusIsZeroOnlyWhenEveryActionReturnedZero) {
   EXPECT_THAT(failed.out, Not(HasSubstr("message box")));
 }
 
+// A secret property comes from standard input, one line per option in their order, and
+// never stands on the command line or in the output.
+TEST_F(RunCommandTest, PropertiesCanComeFromStandardInput) {
+  const auto run = krsetup(
+      {"run", "--json", "--property-stdin", "KR_PASSWORD", "--property-stdin", "KR_USER", "SetDatabaseConnection",
+       "KR_DATABASE_SERVER=dbhost", "KR_DATABASE_CATALOG=Tallyvane", "KR_REMOTE_DB_AUTH_TYPE=2"},
+      "Secret-6\r\nkruser\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, Not(HasSubstr("Secret-")));
+  EXPECT_THAT(run.out, HasSubstr("\"KR_USER\":\"kruser\""));
+  EXPECT_THAT(run.out, HasSubstr("\"KR_PASSWORD\":\"**********\""));
+  EXPECT_THAT(krsetup({"reg", "query", kProductKey, "/v", "Username"}).out, HasSubstr("kruser"));
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"run", "--property-stdin", "KR_PASSWORD", "--property-stdin", "KR_USER", "SetLogLocation"},
+       "Secret-7\n",
+       "standard input ended before the value of KR_USER"},
+      {{"run", "--property-stdin", "KR_PASSWORD", "SetLogLocation"}, "Secret-\xff\n", "is not valid UTF-8"},
+      {{"run", "--property-stdin", "KR-PASSWORD", "SetLogLocation"}, "", "'KR-PASSWORD' is not a property name"},
+  };
+  for (const auto& c : cases) {
+    const auto refused = krsetup(c.args, c.input);
+    EXPECT_NE(refused.status, 0) << c.message;
+    EXPECT_THAT(refused.err, HasSubstr(c.message));
+    EXPECT_THAT(refused.err + refused.out, Not(HasSubstr("Secret-"))) << c.message;
+  }
+}
+
 TEST_F(RunCommandTest, MistakesOnTheCommandLineAreRefusedBeforeAnythingRuns) {
   struct Case {
     std::vector<std::string> args;

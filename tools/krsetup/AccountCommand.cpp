@@ -1,13 +1,12 @@
 // krsetup account: the machine's local and domain accounts, their Administrators
 // membership and account rights. Passwords are read from standard input (asked for
 // without echo on a terminal) and kept only as salted hashes.
-#include <openssl/crypto.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <iostream>
 
 #include "Command.h"
+#include "SecretInput.h"
 #include "machine/AccountStore.h"
 #include "machine/Machine.h"
 
@@ -43,44 +42,11 @@ AccountArguments parseAccountArguments(const Arguments& args) {
   return parsed;
 }
 
-// A secret wiped from memory when it goes.
-class Secret {
- public:
-  Secret() = default;
-  ~Secret() { wipe(); }
-  Secret(const Secret&) = delete;
-  Secret& operator=(const Secret&) = delete;
-  std::string& text() { return text_; }
-  void wipe() { OPENSSL_cleanse(text_.data(), text_.size()); }
-
- private:
-  std::string text_;
-};
-
-// Reads one line of standard input, without echo when it is a terminal.
-void readLine(const char* prompt, Secret& secret) {
-  const bool terminal = isatty(STDIN_FILENO);
-  termios saved{};
-  if (terminal) {
-    std::cerr << prompt << std::flush;
-    tcgetattr(STDIN_FILENO, &saved);
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-  }
-  std::getline(std::cin, secret.text());
-  if (terminal) {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-    std::cerr << "\n";
-  }
-  if (!secret.text().empty() && secret.text().back() == '\r') secret.text().pop_back();
-}
-
 void readNewPassword(const std::string& account, Secret& password) {
-  readLine(("Password for " + account + ": ").c_str(), password);
+  readSecretLine("Password for " + account + ": ", password);
   if (isatty(STDIN_FILENO)) {
     Secret again;
-    readLine("Retype the password: ", again);
+    readSecretLine("Retype the password: ", again);
     if (again.text() != password.text()) throw std::runtime_error("the passwords do not match");
   }
 }
@@ -186,6 +152,8 @@ int accountCommand(const Arguments& args) {
   openMachine(parsed.machine);
   auto& db = Machine::current().db();
   const std::string& verb = parsed.words[0];
+  // Refused before anything is asked for: no password is typed for a change that cannot be made.
+  if (verb == "add" || verb == "delete" || verb == "grant" || verb == "revoke") requireWritableMachine();
   if (verb == "add") return add(db, parsed);
   if (verb == "show") return show(db, parsed);
   if (verb == "delete") return remove(db, parsed);

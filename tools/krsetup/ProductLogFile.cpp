@@ -1,48 +1,43 @@
 #include "ProductLogFile.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 
+#include "KRLogger/LogLocation.h"
 #include "crt/Utf.h"
 #include "machine/Drives.h"
 #include "machine/Machine.h"
-#include "machine/RegistryStore.h"
 
 namespace krsetup {
 
 namespace {
 
 namespace fs = std::filesystem;
-using kr::machine::Machine;
 
-constexpr const char* kFileName = "KRLogging.log";
-
-std::string logFolder(Machine& machine) {
-  // The library opens the product key in the 64-bit view under WOW64 and in the native
-  // view otherwise: neither is redirected, so the value is where the key is stored.
-  std::string folder = kr::machine::registry::getString(machine.db(), kr::machine::registry::Root::LocalMachine,
-                                                        "SOFTWARE\\Corvane\\Tallyvane", "LogLocation");
-  if (folder.empty()) {
-    const std::string image = machine.fact("process.image").value_or("");
-    const auto slash = image.rfind('\\');
-    folder = (slash == std::string::npos ? std::string() : image.substr(0, slash)) + "\\Logs";
-  }
-  if (folder.back() != '\\') folder += '\\';
-  return folder;
+// Whether the library's CreateDirectoryW of the folder would succeed or find it there,
+// asked without creating it.
+bool folderUsable(const std::string& windowsFolder) {
+  std::string host = kr::machine::hostFilePath(kr::fromUtf8(windowsFolder));
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  if (host.empty()) return false;
+  std::error_code ec;
+  if (fs::exists(host, ec)) return true;
+  const fs::path parent = fs::path(host).parent_path().empty() ? fs::path(".") : fs::path(host).parent_path();
+  if (!fs::is_directory(parent, ec) || ::access(parent.c_str(), W_OK) != 0) return false;
+  return !(kr::machine::Machine::current().readOnly() && kr::machine::onMachine(host));
 }
 
 }  // namespace
 
 ProductLogFile productLogFile() {
-  auto& machine = Machine::current();
-  const std::string folder = logFolder(machine);
-  std::string hostFolder = kr::machine::hostFilePath(kr::fromUtf8(folder));
-  while (hostFolder.size() > 1 && hostFolder.back() == '/') hostFolder.pop_back();
-  const fs::path parent = fs::path(hostFolder).parent_path();
+  // The library's own reading of "LogLocation", without creating the product key and
+  // without taking an armed IsWow64Process fault meant for an action.
+  const std::string folder = kr::toUtf8(FindLogLocation(kr::machine::Machine::current().flag("process.wow64")));
   std::error_code ec;
-  const bool usable = !hostFolder.empty() && (fs::is_directory(hostFolder, ec) ||
-                                              fs::is_directory(parent.empty() ? fs::path(".") : parent, ec));
-  if (!usable) return {kFileName, (fs::current_path(ec) / kFileName).string()};
-  return {folder + kFileName, kr::machine::hostFilePath(kr::fromUtf8(folder + kFileName))};
+  if (!folderUsable(folder)) return {kr::toUtf8(kLogFileName), (fs::current_path(ec) / kLogFileName).string()};
+  const std::string file = folder + kr::toUtf8(kLogFileName);
+  return {file, kr::machine::hostFilePath(kr::fromUtf8(file))};
 }
 
 std::string describeProductLogFile() {

@@ -18,15 +18,18 @@ bool isPropertyName(const std::string& name) {
 
 }  // namespace
 
-void addPropertyArgument(kr::msi::Properties& properties, const std::string& arg) {
-  const auto eq = arg.find('=');
-  const std::string name = arg.substr(0, eq);
-  const std::string value = arg.substr(eq + 1);
+void checkPropertyName(const std::string& name) {
   if (!isPropertyName(name))
     throw UsageError("'" + name +
                      "' is not a property name: it starts with a letter or '_' and holds only "
                      "letters, digits, '_' and '.'");
-  properties[kr::fromUtf8(name)] = kr::fromUtf8(value);
+}
+
+void addPropertyArgument(kr::msi::Properties& properties, const std::string& arg) {
+  const auto eq = arg.find('=');
+  const std::string name = arg.substr(0, eq);
+  checkPropertyName(name);
+  properties[kr::fromUtf8(name)] = kr::fromUtf8(arg.substr(eq + 1));
 }
 
 }  // namespace krsetup

@@ -11,4 +11,7 @@ namespace krsetup {
 // property name.
 void addPropertyArgument(kr::msi::Properties& properties, const std::string& arg);
 
+// UsageError for a name that is no property name.
+void checkPropertyName(const std::string& name);
+
 }  // namespace krsetup

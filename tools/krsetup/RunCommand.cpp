@@ -11,6 +11,7 @@
 #include "Json.h"
 #include "ProductLogFile.h"
 #include "PropertyArgument.h"
+#include "SecretInput.h"
 #include "Secrets.h"
 #include "VerboseLog.h"
 #include "crt/Utf.h"
@@ -36,6 +37,8 @@ struct RunOptions {
   bool overwrite = false;
   std::vector<std::string> actions;
   kr::msi::Properties properties;
+  // Properties whose values come from standard input, in the order they are read.
+  std::vector<std::string> stdinProperties;
 };
 
 struct ActionReport {
@@ -87,6 +90,9 @@ RunOptions parseRunArguments(const Arguments& args) {
       options.savePath = parseSavePath(value);
     } else if (takeOption(args, i, "--overwrite", value)) {
       options.overwrite = parseOverwrite(value);
+    } else if (takeOption(args, i, "--property-stdin", value)) {
+      checkPropertyName(value);
+      options.stdinProperties.push_back(value);
     } else if (takeOption(args, i, "--fact", value)) {
       const auto eq = value.find('=');
       if (eq == std::string::npos || eq == 0) throw UsageError("--fact takes NAME=VALUE");
@@ -101,6 +107,19 @@ RunOptions parseRunArguments(const Arguments& args) {
   }
   if (options.actions.empty()) throw UsageError("name at least one action");
   return options;
+}
+
+// The values of --property-stdin, one line each, read before the machine is opened so
+// that nothing is held while a person types.
+void readStdinProperties(RunOptions& options) {
+  for (const auto& name : options.stdinProperties) {
+    Secret value;
+    if (!readSecretLine(name + ": ", value))
+      throw std::runtime_error("standard input ended before the value of " + name);
+    if (!kr::isValidUtf8(value.text()))
+      throw std::runtime_error("the value of " + name + " on standard input is not valid UTF-8 text");
+    options.properties[kr::fromUtf8(name)] = kr::fromUtf8(value.text());
+  }
 }
 
 std::string quoted(const std::string& name, const std::u16string& value) {
@@ -218,7 +237,8 @@ const CommandRegistration registration{{
     "run",
     "run custom actions in one installer session",
     "run [--machine DIR] [--json] [--log FILE] [--mode NAME]… [--answer ok|cancel|yes|no] [--fact NAME=VALUE]…\n"
-    "             [--save PATH|cancel] [--overwrite yes|no] [--library FILE] ACTION… [NAME=VALUE]…\n\n"
+    "             [--save PATH|cancel] [--overwrite yes|no] [--library FILE] [--property-stdin NAME]…\n"
+    "             ACTION… [NAME=VALUE]…\n\n"
     "Runs the actions in order in one session whose properties are given as on msiexec's\n"
     "command line, and prints each action's result code and the properties and registry\n"
     "values it set (password properties masked). --json prints the results and the\n"
@@ -227,9 +247,16 @@ const CommandRegistration registration{{
     "presses that button on every message box; --save answers a save dialog with a file on\n"
     "the machine's drives (C:\\Deploy\\Silent.bat) or cancels it (the default); --overwrite\n"
     "answers its question whether an existing file is replaced (default no); --fact overrides a machine fact for this\n"
-    "run only (process.wow64=0, process.elevated=0 …). Exit status 0 when every action\n"
-    "returned 0.",
-    [](const Arguments& args) { return runActions(parseRunArguments(args)); },
+    "run only (process.wow64=0, process.elevated=0 …). --property-stdin NAME takes the\n"
+    "value of property NAME from a line of standard input (asked for without echo on a\n"
+    "terminal; one line per option, in their order), so that a password never stands on\n"
+    "the command line, where other local users can read it. Exit status 0 when every\n"
+    "action returned 0.",
+    [](const Arguments& args) {
+      RunOptions options = parseRunArguments(args);
+      readStdinProperties(options);
+      return runActions(options);
+    },
 }};
 
 }  // namespace

@@ -1,5 +1,6 @@
 // POCO's pattern formatter with the Windows line end: each entry ends with CR, and the
-// file channel's own LF completes the CR LF.
+// file channel's own LF completes the CR LF. Local times are those of the entry's own
+// moment under the process's zone rules (the machine's), not of the present.
 #pragma once
 
 #include <Poco/PatternFormatter.h>

@@ -10,6 +10,7 @@
 
 #include "KRLogger/CrLfPatternFormatter.h"
 #include "KRLogger/LogEntry.h"
+#include "KRLogger/LogLocation.h"
 #include "machine/Drives.h"
 #include "system/SoftwareKey.h"
 #include "win32/File.h"
@@ -17,10 +18,7 @@
 
 namespace {
 
-constexpr const char16_t* kLogLocationValue = u"LogLocation";
 constexpr const char16_t* kLogLevelValue = u"LogLevel";
-// GetModuleFileNameW fills at most this many characters however large the buffer.
-constexpr std::size_t kLongestModulePath = 32768;
 
 std::atomic<std::int32_t> setUpDone{0};
 std::atomic<std::int32_t> currentLevel{kLogLevelDebug};
@@ -62,21 +60,10 @@ std::int32_t ReadLogLevel() {
   return level;
 }
 
-std::u16string ReadLogLocationValue() {
-  HKEY key = nullptr;
-  if (!OpenSoftwareKey(kProductSubKey, false, ProductKeyView(), key)) return {};
-  char16_t buffer[1024] = {};
-  DWORD size = sizeof buffer;
-  RegQueryValueExW(key, kLogLocationValue, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
-  RegCloseKey(key);
-  // A value that filled the buffer without its terminating zero is cut to the buffer.
-  buffer[std::size(buffer) - 1] = u'\0';
-  return buffer;
-}
-
 void BuildChain() {
   // POCO's file channel opens host paths: the Windows path is placed on the machine's drives.
-  const std::string path = kr::machine::hostFilePath(GetLogFilePath());
+  // A file that may not be written (a read-only machine) has no path: its entries are dropped.
+  const std::string path = kr::machine::hostFilePathForWriting(GetLogFilePath());
   Poco::AutoPtr<Poco::FileChannel> file(new Poco::FileChannel);
   file->setProperty("path", path);
   file->setProperty("times", "local");
@@ -102,33 +89,6 @@ struct ChainRelease {
 } const chainRelease;
 
 }  // namespace
-
-std::u16string GetModuleDirectory() {
-  std::u16string path(260, u'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size() || path.size() >= kLongestModulePath) {
-      path.resize(length < path.size() ? length : path.size());
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  const auto slash = path.rfind(u'\\');
-  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
-}
-
-std::u16string GetLogLocation() {
-  std::u16string location = ReadLogLocationValue();
-  if (location.empty()) location = GetModuleDirectory() + u"\\Logs";
-  if (location.back() != u'\\') location += u'\\';
-  return location;
-}
-
-std::u16string GetLogFilePath() {
-  const std::u16string folder = GetLogLocation();
-  if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return folder + kLogFileName;
-  return kLogFileName;
-}
 
 void InitializeLogging() {
   if (setUpDone.exchange(1) != 0) return;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "KRLogger/LogLocation.h"
+
 // Framework log levels as "LogLevel" stores them; any other number counts as debug.
 enum FrameworkLogLevel : std::int32_t {
   kLogLevelFatal = 0,
@@ -16,17 +18,7 @@ enum FrameworkLogLevel : std::int32_t {
 
 inline constexpr const char* kBannerPattern = "\r\n %t %Y-%m-%d %H:%M:%S \r\n";
 inline constexpr const char* kRegularPattern = "%Y-%m-%d %H:%M:%S - %p: < %s > : %t ";
-inline constexpr const char16_t* kLogFileName = u"KRLogging.log";
 
-// The folder of the host process's executable, without the closing '\'; empty when its
-// path has no '\'.
-std::u16string GetModuleDirectory();
-// The log folder, ending with '\': "LogLocation" of the product key, else "Logs" beside
-// the host executable.
-std::u16string GetLogLocation();
-// The log file's path, after creating the log folder's last level when it is absent; the
-// bare file name (in the current directory) when the folder cannot be created.
-std::u16string GetLogFilePath();
 // Builds the chain, writes the banner and applies "LogLevel": the first call of the
 // process does it, every later call returns at once. Reports nothing.
 void InitializeLogging();

@@ -1,0 +1,32 @@
+#include "SecretInput.h"
+
+#include <openssl/crypto.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <iostream>
+
+namespace krsetup {
+
+void Secret::wipe() { OPENSSL_cleanse(text_.data(), text_.size()); }
+
+bool readSecretLine(const std::string& prompt, Secret& secret) {
+  const bool terminal = isatty(STDIN_FILENO);
+  termios saved{};
+  if (terminal) {
+    std::cerr << prompt << std::flush;
+    tcgetattr(STDIN_FILENO, &saved);
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  const bool read = static_cast<bool>(std::getline(std::cin, secret.text()));
+  if (terminal) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::cerr << "\n";
+  }
+  if (!secret.text().empty() && secret.text().back() == '\r') secret.text().pop_back();
+  return read;
+}
+
+}  // namespace krsetup
