@@ -9,8 +9,8 @@
 #include "sqlkit/EmbeddedCursors.h"
 #include "sqlkit/ExecuteFault.h"
 #include "sqlkit/KitErrors.h"
-#include "sqlkit/ServerClock.h"
 #include "sqlkit/SqliteValues.h"
+#include "sqlkit/TsqlFunctions.h"
 
 namespace kr::sqlkit {
 
@@ -18,12 +18,12 @@ namespace {
 
 constexpr std::size_t kMaxPlans = 64;
 
-void resultText(sqlite3_context* context, const std::string& text) {
-  sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+// SQLite's reading of an unknown "name" as a text would hide a misspelt column.
+int refuseQuotedTexts(sqlite3* db) {
+  int rc = sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  return rc;
 }
-
-void getDate(sqlite3_context* context, int, sqlite3_value**) { resultText(context, serverLocalNow()); }
-void getUtcDate(sqlite3_context* context, int, sqlite3_value**) { resultText(context, serverUtcNow()); }
 
 // The catalogue of databases is the instance's to keep, as on SQL Server: statements read
 // it but never change it, and no statement attaches another file.
@@ -93,6 +93,24 @@ struct EmbeddedSession::Batch {
     sqlite3_finalize(stmt);
   }
 
+  // SELECT @a = …, @b = …: each row in turn sets the variables, so the last one stays.
+  void assign(const Step& step) {
+    sqlite3_stmt* stmt = bound(step.sql);
+    int rc;
+    try {
+      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        for (std::size_t k = 0; k < step.assigned.size(); ++k) {
+          const auto variable = static_cast<std::size_t>(step.assigned[k]);
+          variables[variable] = convert(readCell(stmt, static_cast<int>(k)), script.variableTypes[variable]);
+        }
+      if (rc != SQLITE_DONE) throw sqliteError(session.db_, rc);
+    } catch (...) {
+      sqlite3_finalize(stmt);
+      throw;
+    }
+    sqlite3_finalize(stmt);
+  }
+
   void steps(const std::vector<Step>& list) {
     for (const auto& step : list) {
       switch (step.kind) {
@@ -109,6 +127,9 @@ struct EmbeddedSession::Batch {
         }
         case Step::Kind::Run:
           run(step.sql);
+          break;
+        case Step::Kind::Assign:
+          assign(step);
           break;
         case Step::Kind::CreateDatabase:
           try {
@@ -131,9 +152,9 @@ EmbeddedSession::EmbeddedSession(const InstanceInfo& instance, const DatabaseInf
   int rc = sqlite3_open_v2(database.file.c_str(), &db_, access | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_busy_timeout(db_, 10000);
-    sqlite3_create_function(db_, "kr_getdate", 0, SQLITE_UTF8, nullptr, getDate, nullptr, nullptr);
-    sqlite3_create_function(db_, "kr_getutcdate", 0, SQLITE_UTF8, nullptr, getUtcDate, nullptr, nullptr);
-    rc = sqlite3_exec(db_, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    rc = refuseQuotedTexts(db_);
+    if (rc == SQLITE_OK) rc = registerTsqlFunctions(db_);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
   }
   if (rc == SQLITE_OK && database.file != master) {
     sqlite3_stmt* attach = nullptr;

@@ -6,6 +6,10 @@ namespace kr::sqlkit {
 
 SAException kitError(const std::u16string& message) { return SAException(kKitErrorCode, message); }
 
+SAException unsupported(const std::u16string& what) {
+  return SAException(kIncorrectSyntax, u"The embedded SQL Server instance does not run " + what + u".");
+}
+
 SAException clientFailure(const std::exception& failure) {
   return kitError(u"The SQL Server client failed: " + fromUtf8(failure.what()));
 }

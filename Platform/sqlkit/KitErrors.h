@@ -23,8 +23,24 @@ inline constexpr int kCannotInsertNull = 515;
 inline constexpr int kDatabaseReadOnly = 3906;
 inline constexpr int kDatabaseExists = 1801;
 inline constexpr int kGeneralError = 50000;
+inline constexpr int kUnknownFunction = 195;
+inline constexpr int kAssignmentWithRetrieval = 141;
+inline constexpr int kIncompatibleTypes = 402;
+inline constexpr int kNegativeTop = 1014;
+inline constexpr int kTopNotInteger = 1060;
+inline constexpr int kDateConversionFailed = 241;
+inline constexpr int kConversionFailed = 245;
+inline constexpr int kConversionOverflow = 248;
+inline constexpr int kFloatConversionFailed = 8114;
+inline constexpr int kArithmeticOverflow = 8115;
+inline constexpr int kInvalidOperand = 8117;
+inline constexpr int kDivideByZero = 8134;
+inline constexpr int kStringTruncated = 8152;
+inline constexpr int kGuidConversionFailed = 8169;
 
 SAException kitError(const std::u16string& message);
+// The error of a construct that the embedded instances do not run.
+SAException unsupported(const std::u16string& what);
 SAException clientFailure(const std::exception& failure);
 
 // Runs a client operation; a failure of the machine beneath it (its state store, memory)

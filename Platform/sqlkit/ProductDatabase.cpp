@@ -5,22 +5,24 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "crt/Utf.h"
 #include "machine/SqliteDb.h"
 #include "sqlkit/Instances.h"
+#include "sqlkit/TsqlTranslator.h"
 
 namespace kr::sqlkit {
 
 namespace {
 
-constexpr const char* kProductTables =
-    "CREATE TABLE _DB_STATS(Version INTEGER NOT NULL, Signature NVARCHAR(64) COLLATE NOCASE,"
-    " SignatureHash NVARCHAR(8) COLLATE NOCASE);"
-    "CREATE TABLE Services(ServiceID INTEGER PRIMARY KEY AUTOINCREMENT, Type INTEGER NOT NULL DEFAULT 0,"
-    " Version NVARCHAR(32) COLLATE NOCASE, NetBIOSName NVARCHAR(16) COLLATE NOCASE NOT NULL,"
-    " Active INTEGER NOT NULL DEFAULT 1, ConditionBits INTEGER NOT NULL DEFAULT 0);"
-    "CREATE TABLE AdminNotifications(NotificationID INTEGER PRIMARY KEY AUTOINCREMENT, Type INTEGER NOT NULL,"
-    " PrinterID INTEGER, ServiceID INTEGER, Error INTEGER NOT NULL DEFAULT 0, ErrorInfo INTEGER NOT NULL DEFAULT 0,"
-    " LastUpdateUTC DATETIME);";
+// The tables in SQL Server's terms; the translation gives them the storage rules of their types.
+constexpr const char16_t* kProductTables =
+    u"CREATE TABLE _DB_STATS ([Version] int NOT NULL, Signature nvarchar(64), SignatureHash nvarchar(8)) "
+    u"CREATE TABLE Services (ServiceID int IDENTITY(1,1) NOT NULL PRIMARY KEY, [Type] int NOT NULL DEFAULT 0, "
+    u"[Version] nvarchar(32), NetBIOSName nvarchar(16) NOT NULL, Active bit NOT NULL DEFAULT 1, "
+    u"ConditionBits int NOT NULL DEFAULT 0) "
+    u"CREATE TABLE AdminNotifications (NotificationID int IDENTITY(1,1) NOT NULL PRIMARY KEY, [Type] int NOT NULL, "
+    u"PrinterID int, ServiceID int, [Error] int NOT NULL DEFAULT 0, ErrorInfo int NOT NULL DEFAULT 0, "
+    u"LastUpdateUTC datetime)";
 
 // A new signature in the form of a GUID text.
 std::string newSignature() {
@@ -41,7 +43,7 @@ void createProductDatabase(const std::string& instance, const std::string& datab
   if (!info) throw std::runtime_error("database " + database + " was not created on instance " + instance);
   machine::SqliteDb db(info->file, machine::SqliteDb::Mode::OpenExisting);
   machine::Transaction tx(db);
-  db.exec(kProductTables);
+  for (const auto& step : translateBatch(kProductTables, u"master").steps) db.exec(toUtf8(step.sql.sql));
   db.prepare("INSERT INTO _DB_STATS(Version, Signature, SignatureHash) VALUES(?1, ?2, '')")
       .bind(1, std::int64_t{schemaVersion})
       .bind(2, newSignature())

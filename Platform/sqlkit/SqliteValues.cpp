@@ -8,6 +8,8 @@
 #include "sqlkit/DateText.h"
 #include "sqlkit/FieldWriter.h"
 #include "sqlkit/KitErrors.h"
+#include "sqlkit/TsqlFunctions.h"
+#include "sqlkit/TsqlTableChecks.h"
 
 namespace kr::sqlkit {
 
@@ -128,7 +130,10 @@ bool isDateColumn(sqlite3_stmt* stmt, int column) {
 SAException sqliteError(sqlite3* db, int rc) {
   const std::string message = sqlite3_errmsg(db);
   const int extended = sqlite3_extended_errcode(db);
+  if (auto raised = raisedError(message)) return *raised;
   const std::u16string text = fromUtf8(message);
+  if (extended == SQLITE_CONSTRAINT_CHECK)
+    if (auto stored = storageError(message)) return *stored;
   switch (extended) {
     case SQLITE_CONSTRAINT_PRIMARYKEY:
     case SQLITE_CONSTRAINT_UNIQUE:
@@ -144,6 +149,8 @@ SAException sqliteError(sqlite3* db, int rc) {
     default:
       break;
   }
+  if ((rc & 0xff) == SQLITE_MISMATCH)
+    return SAException(kConversionFailed, u"Conversion failed when storing a value into a whole-number column.");
   if ((rc & 0xff) == SQLITE_READONLY)
     return SAException(kDatabaseReadOnly, u"Failed to update database because the database is read-only.");
   if ((rc & 0xff) == SQLITE_AUTH || message == "not authorized")

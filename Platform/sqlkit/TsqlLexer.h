@@ -1,6 +1,6 @@
 // Tokens of a T-SQL text: words, [bracketed] and "quoted" names, 'strings' (N'…' too),
-// numbers, ":name" parameters, "@name" variables and operators. Comments and blanks are
-// dropped.
+// numbers, 0x… binary literals, ":name" parameters, "@name" variables and operators.
+// Comments (block comments nest) and blanks are dropped.
 #pragma once
 
 #include <string>
@@ -9,12 +9,12 @@
 
 namespace kr::sqlkit {
 
-enum class TokenKind { Word, QuotedName, String, Number, Parameter, Variable, Symbol };
+enum class TokenKind { Word, QuotedName, String, Number, Binary, Parameter, Variable, Symbol };
 
 struct Token {
   TokenKind kind;
   // Words, numbers and symbols as written; names, strings, parameters and variables
-  // without their quotes or marks.
+  // without their quotes or marks; binary literals as their hexadecimal digits.
   std::u16string text;
   std::size_t offset = 0;  // where the token stands in the text, and how long it is there
   std::size_t length = 0;

@@ -1,8 +1,9 @@
 // Turns the T-SQL that the product runs into what the embedded instances run on SQLite:
 // single statements become one SQLite statement each (TOP n as LIMIT, master..x as the
-// attached master database, GETDATE() …, texts compared without regard to case), and a
-// batch of DECLARE / SET / IF … ELSE / BEGIN … END becomes a script of steps. A construct
-// outside the translation fails with SAException saying so.
+// attached master database, operators and conversions as T-SQL's, texts compared under
+// the server's default collation), and a batch of DECLARE / SET / SELECT @v = / IF … ELSE /
+// BEGIN … END becomes a script of steps. A construct outside the translation, SQLite's own
+// syntax included, fails with SAException saying so.
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "sqlkit/SQLAPI.h"
-#include "sqlkit/TsqlLexer.h"
+#include "sqlkit/TsqlTypes.h"
 
 namespace kr::sqlkit {
 
@@ -22,16 +23,17 @@ struct Binding {
 
 struct SqliteStatement {
   std::u16string sql;
-  std::vector<Binding> bindings;  // one per ?N, N = position + 1
+  std::vector<Binding> bindings;  // one per "?", in the order they stand in sql
 };
 
 struct Step {
-  enum class Kind { Declare, Set, If, Run, CreateDatabase };
+  enum class Kind { Declare, Set, Assign, If, Run, CreateDatabase };
   explicit Step(Kind k) : kind(k) {}
   Kind kind;
-  int variable = -1;      // Declare (with an optional initial value in sql), Set
-  SqliteStatement sql;    // Set: "SELECT expr"; If: "SELECT CASE WHEN cond …"; Run: the statement
-  bool hasValue = false;  // Declare with "= value"
+  int variable = -1;          // Declare (with an optional initial value in sql), Set
+  SqliteStatement sql;        // Declare, Set: "SELECT value"; Assign: the SELECT; If: "SELECT CASE WHEN cond …"; Run
+  bool hasValue = false;      // Declare with "= value"
+  std::vector<int> assigned;  // Assign: the variable of each column, in order
   std::vector<Step> thenSteps;
   std::vector<Step> elseSteps;
   std::u16string name;  // CreateDatabase
@@ -40,14 +42,13 @@ struct Step {
 struct Script {
   std::vector<Step> steps;
   std::vector<std::u16string> variables;
+  std::vector<TsqlType> variableTypes;
   // One statement without variables: runs as it stands, streaming its rows.
   bool isSingleStatement() const { return steps.size() == 1 && steps[0].kind == Step::Kind::Run; }
 };
 
-// masterSchema is the SQLite schema name of the master database in the session.
+// The one entry of the translation. masterSchema is the SQLite schema name of the master
+// database in the session.
 Script translateBatch(std::u16string_view text, std::u16string_view masterSchema);
-
-// The SAException of a construct that the embedded instances do not run.
-SAException unsupported(const std::u16string& what);
 
 }  // namespace kr::sqlkit

@@ -312,15 +312,20 @@ TEST_F(StatementTest, ConstructsOutsideTheTranslationFailAndSaySo) {
       u"UPDATE TOP (1) Services SET Active = 0",
       u"SELECT ServiceID FROM Services WITH (NOLOCK)",
       u"SELECT * FROM OtherDb..Services",
-      u"DECLARE @x int SELECT @x = ServiceID FROM Services",
       u"EXEC sp_who",
       u"BEGIN TRANSACTION",
       u"SELECT @@IDENTITY",
       u"SELECT {fn NOW()}",
       u"CREATE TABLE T (X sql_variant)",
       u"CREATE TABLE T (X int IDENTITY(1,1))",
-      u"SELECT NetBIOSName + [Version] FROM Services",
-      u"SELECT CAST(ServiceID AS datetime) FROM Services",
+      u"SELECT CAST(1.5 AS decimal(5, 2))",
+      u"SELECT ServiceID FROM Services LIMIT 1",
+      u"SELECT ServiceID FROM Services WHERE NetBIOSName GLOB 'S*'",
+      u"SELECT rowid FROM Services",
+      u"INSERT OR REPLACE INTO Services (NetBIOSName, [Type], Active) VALUES ('X', 1, 1)",
+      u"SELECT 0x100",
+      u"SELECT SUBSTRING('abc', 1, 2)",
+      u"CREATE TABLE T (X char(4))",
   };
   for (const char16_t* statement : statements) {
     SCOPED_TRACE(toUtf8(statement));

@@ -101,6 +101,46 @@ TEST_F(MainRoadTest, ADatabaseThatIsDownFailsNoActionAndIsLogged) {
   EXPECT_THAT(log, HasSubstr("(10061) ON COMMAND"));
 }
 
+// The server's row is found as SQL Server's default collation finds it, whatever the
+// computer's name: trailing blanks and the case of any letter do not count.
+struct NamedServer {
+  const char* label;
+  const char* computer;
+  const char* row;
+};
+
+void PrintTo(const NamedServer& server, std::ostream* out) { *out << server.label; }
+
+class NamedServerRoadTest : public kr::test::HostTest, public ::testing::WithParamInterface<NamedServer> {};
+
+TEST_P(NamedServerRoadTest, StartingTheInstallationMarksTheServersRow) {
+  ASSERT_NO_FATAL_FAILURE(setComputerName(GetParam().computer));
+  ASSERT_EQ(krsetup({"sql", "create-database", "KRV", "Tallyvane"}).status, 0);
+  const auto inserted = krsetup({"sql", "run", kDatabase,
+                                 "INSERT INTO Services (Type, Version, NetBIOSName, Active, ConditionBits) "
+                                 "VALUES (3, '17.2', :name, 1, 0)",
+                                 "--param", std::string("name=") + GetParam().row});
+  ASSERT_EQ(inserted.status, 0) << inserted.err;
+  ASSERT_EQ(
+      krsetup({"sql", "login", "add", "KRV", "tallyvane", "--password-stdin"}, std::string(kPassword) + "\n").status,
+      0);
+  const auto stored =
+      krsetup({"run", "SetDatabaseConnection", "KR_DATABASE_SERVER=(local)\\KRV", "KR_DATABASE_CATALOG=Tallyvane",
+               "KR_REMOTE_DB_AUTH_TYPE=2", "KR_USER=tallyvane", std::string("KR_PASSWORD=") + kPassword});
+  ASSERT_EQ(stored.status, 0) << stored.err;
+  ASSERT_EQ(krsetup({"run", "SetServiceHasStartedInstalling"}).status, 0);
+  const auto bits = krsetup({"sql", "run", kDatabase, "SELECT ConditionBits FROM Services"});
+  EXPECT_THAT(bits.out, HasSubstr("\n8\n")) << bits.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NamedServerRoadTest,
+                         ::testing::Values(NamedServer{"TrailingBlank", "SRV7", "SRV7 "},
+                                           NamedServer{"UmlautInAnotherCase", "M\xC3\x9CNCHEN", "M\xC3\xBCNCHEN"},
+                                           NamedServer{"AccentInAnotherCase", "\xC3\x89TAGE", "\xC3\xA9tage"}),
+                         [](const ::testing::TestParamInfo<NamedServer>& info) {
+                           return std::string(info.param.label);
+                         });
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,248 @@
+// Statements run on an embedded instance give SQL Server's answer, or SQL Server's error.
+#include <gtest/gtest.h>
+
+#include "SqlKitFixture.h"
+#include "crt/Utf.h"
+#include "sqlkit/ProductDatabase.h"
+
+namespace kr::test {
+namespace {
+
+class TsqlAnswersTest : public SqlKitTest {
+ protected:
+  void SetUp() override {
+    SqlKitTest::SetUp();
+    sqlkit::createProductDatabase("KRV", "Tallyvane", 1702);
+    connection_ = connect(u"PC01\\KRV@Tallyvane");
+    rows(
+        u"INSERT INTO Services ([Type], [Version], NetBIOSName, Active, ConditionBits) VALUES (3, '17.2', 'SRV1', 1, "
+        u"9472)");
+    rows(
+        u"INSERT INTO Services ([Type], [Version], NetBIOSName, Active, ConditionBits) VALUES (1, '17.2', N'MüNCHEN', "
+        u"1, 16)");
+  }
+
+  // The first column of every row, as text ("NULL" for NULL); none for a statement without rows.
+  std::vector<std::string> rows(const SAString& text) {
+    SACommand command;
+    command.setConnection(connection_.get());
+    command.setCommandText(text);
+    command.Execute();
+    std::vector<std::string> values;
+    if (!command.isResultSet()) return values;
+    while (command.FetchNext())
+      values.push_back(command.Field(1).isNull() ? "NULL" : toUtf8(command.Field(1).asString()));
+    return values;
+  }
+
+  // The native code of the error the statement raises; 0 when it runs.
+  int errorOf(const SAString& text) {
+    try {
+      rows(text);
+    } catch (const SAException& e) {
+      return e.ErrNativeCode();
+    }
+    return 0;
+  }
+
+  struct Answer {
+    const char16_t* statement;
+    std::vector<std::string> rows;
+  };
+  void expectAnswers(std::initializer_list<Answer> answers) {
+    for (const auto& answer : answers) {
+      SCOPED_TRACE(toUtf8(answer.statement));
+      try {
+        EXPECT_EQ(rows(answer.statement), answer.rows);
+      } catch (const SAException& e) {
+        ADD_FAILURE() << toUtf8(e.ErrText());
+      }
+    }
+  }
+
+  struct Failure {
+    const char16_t* statement;
+    int native;
+  };
+  void expectErrors(std::initializer_list<Failure> failures) {
+    for (const auto& failure : failures) {
+      SCOPED_TRACE(toUtf8(failure.statement));
+      EXPECT_EQ(errorOf(failure.statement), failure.native);
+    }
+  }
+
+  std::unique_ptr<SAConnection> connection_;
+};
+
+TEST_F(TsqlAnswersTest, OperatorsFollowTheServersTypesAndPrecedence) {
+  expectAnswers({
+      {u"SELECT ConditionBits & 0x100 FROM Services WHERE [Type] = 3", {"256"}},
+      {u"SELECT ConditionBits | 0x1 FROM Services WHERE [Type] = 1", {"17"}},
+      {u"SELECT '5' + 1", {"6"}},
+      {u"SELECT 1 + '5'", {"6"}},
+      {u"SELECT 'a' + 'b'", {"ab"}},
+      {u"SELECT NetBIOSName + '/' + [Version] FROM Services WHERE [Type] = 3", {"SRV1/17.2"}},
+      {u"SELECT 1 & 2 + 3", {"3"}},  // + and & have one rank, taken from the left
+      {u"SELECT 2 + 3 * 4", {"14"}},
+      {u"SELECT (2 + 3) * 4", {"20"}},
+      {u"SELECT 6 ^ 3", {"5"}},
+      {u"SELECT ~5", {"-6"}},
+      {u"SELECT 7 / 2", {"3"}},
+      {u"SELECT -7 / 2", {"-3"}},
+      {u"SELECT 7 % 3", {"1"}},
+      {u"SELECT 0x10 + 1", {"17"}},
+      {u"SELECT 2147483647 + 0", {"2147483647"}},
+      {u"SELECT COUNT(*) FROM Services WHERE ConditionBits = 0x10", {"1"}},
+      {u"SELECT CASE WHEN '5' = 5 THEN 1 ELSE 0 END", {"1"}},
+      {u"SELECT (SELECT COUNT(*) FROM Services) * 10", {"20"}},
+  });
+  expectErrors({
+      {u"SELECT 'a' + 1", 245},
+      {u"SELECT 1/0", 8134},
+      {u"SELECT 1 % 0", 8134},
+      {u"SELECT 1.5 / 0", 8134},
+      {u"SELECT 2147483647 + 1", 8115},
+      {u"SELECT 65536 * 65536", 8115},
+      {u"SELECT 'a' - 'b'", 8117},
+      {u"SELECT '5' & 1", 402},
+      {u"SELECT 1 +", 102},
+      {u"SELECT 'a' || 'b'", 102},
+      {u"SELECT CASE WHEN 1 == 1 THEN 1 END", 102},
+      {u"SELECT ConditionBits / (ConditionBits - 16) FROM Services", 8134},
+  });
+}
+
+TEST_F(TsqlAnswersTest, VariablesAndCastsConvertIntoTheirTypes) {
+  expectAnswers({
+      {u"DECLARE @i int = 2.9 SELECT @i", {"2"}},
+      {u"DECLARE @i int = -2.9 SELECT @i", {"-2"}},
+      {u"DECLARE @b bit = 5 SELECT @b", {"1"}},
+      {u"DECLARE @b bit = 'false' SELECT @b", {"0"}},
+      {u"DECLARE @s varchar(2) = 'abcd' SELECT @s", {"ab"}},
+      {u"DECLARE @s varchar = 'abcd' SELECT @s", {"a"}},
+      {u"DECLARE @s nvarchar(max) = 'abcd' SELECT @s", {"abcd"}},
+      {u"DECLARE @c char(4) = 'ab' SELECT @c + '|'", {"ab  |"}},
+      {u"DECLARE @i int = ' 12 ' SET @i = @i + 1 SELECT @i", {"13"}},
+      {u"DECLARE @s nvarchar(8) SET @s = 42 SELECT @s + 'x'", {"42x"}},
+      {u"SELECT CAST('12' AS int) + 1", {"13"}},
+      {u"SELECT CAST(123 AS varchar(2))", {"*"}},
+      {u"SELECT CAST('abcdef' AS nvarchar(3))", {"abc"}},
+      {u"SELECT CAST('2026-01-15 12:00' AS datetime)", {"2026-01-15 12:00:00.000"}},
+  });
+  expectErrors({
+      {u"DECLARE @i int = 'x'", 245},
+      {u"DECLARE @i int = '2.9'", 245},
+      {u"DECLARE @i int = 5000000000", 8115},
+      {u"DECLARE @t tinyint = 256", 8115},
+      {u"DECLARE @t smallint = -32769", 8115},
+      {u"DECLARE @i int = '5000000000'", 248},
+      {u"DECLARE @s nvarchar(2) = 123", 8115},
+      {u"DECLARE @d datetime = 'yesterday'", 241},
+      {u"DECLARE @g uniqueidentifier = 'x'", 8169},
+      {u"DECLARE @x whatever", 2715},
+      {u"DECLARE @s varchar(0)", 131},
+      {u"SELECT CAST('x' AS int)", 245},
+      // An assignment without its value at the end of the text.
+      {u"DECLARE @a int =", 102},
+      {u"DECLARE @a int = 1 SET @a =", 102},
+      {u"DECLARE @a int, @b int =", 102},
+  });
+}
+
+TEST_F(TsqlAnswersTest, SelectAssignsVariablesFromTheLastRow) {
+  expectAnswers({
+      {u"DECLARE @x int SELECT TOP 1 @x = ServiceID FROM Services ORDER BY ServiceID DESC SELECT @x", {"2"}},
+      {u"DECLARE @x int SELECT @x = ServiceID FROM Services ORDER BY ServiceID SELECT @x", {"2"}},
+      {u"DECLARE @x int = 7 SELECT @x = ServiceID FROM Services WHERE 1 = 0 SELECT @x", {"7"}},
+      {u"DECLARE @n nvarchar(3), @t int SELECT @n = NetBIOSName, @t = [Type] FROM Services WHERE [Type] = 1 "
+       u"SELECT @n + CAST(@t AS nvarchar(2))",
+       {"MüN1"}},
+  });
+  expectErrors({
+      {u"DECLARE @x int SELECT @x = ServiceID, [Type] FROM Services", 141},
+      {u"DECLARE @x int SELECT [Type], @x = ServiceID FROM Services", 141},
+      {u"DECLARE @x int SELECT @x = NetBIOSName FROM Services", 245},
+      {u"SELECT @y = 1", 137},
+  });
+}
+
+TEST_F(TsqlAnswersTest, TextsCompareUnderTheDefaultCollation) {
+  expectAnswers({
+      {u"SELECT ServiceID FROM Services WHERE NetBIOSName = 'srv1  '", {"1"}},
+      {u"SELECT ServiceID FROM Services WHERE NetBIOSName = N'MÜNCHEN'", {"2"}},
+      {u"SELECT COUNT(*) FROM Services WHERE NetBIOSName <> N'münchen '", {"1"}},
+      {u"SELECT CASE WHEN N'é' = N'e' THEN 1 ELSE 0 END", {"0"}},  // accents count
+      {u"SELECT CASE WHEN 'abc' < 'ABD' THEN 1 ELSE 0 END", {"1"}},
+      {u"SELECT CASE WHEN 'b' LIKE '[a-c]' THEN 1 ELSE 0 END", {"1"}},
+      {u"SELECT CASE WHEN 'B' LIKE '[a-c]' THEN 1 ELSE 0 END", {"1"}},
+      {u"SELECT CASE WHEN 'd' LIKE '[^a-c]' THEN 1 ELSE 0 END", {"1"}},
+      {u"SELECT CASE WHEN 'a_c' LIKE 'a!_c' ESCAPE '!' THEN 1 ELSE 0 END", {"1"}},
+      {u"SELECT CASE WHEN 'abc' LIKE 'a!_c' ESCAPE '!' THEN 1 ELSE 0 END", {"0"}},
+      {u"SELECT CASE WHEN '[x' LIKE '[[]x' THEN 1 ELSE 0 END", {"1"}},
+      {u"SELECT NetBIOSName FROM Services WHERE NetBIOSName LIKE N'mün%'", {"MüNCHEN"}},
+      {u"SELECT UPPER(NetBIOSName) FROM Services WHERE [Type] = 1", {"MÜNCHEN"}},
+      {u"SELECT LOWER(N'ÄRGER')", {"ärger"}},
+      {u"SELECT LEN('ab  ')", {"2"}},
+      {u"SELECT /* a /* nested */ comment */ 1", {"1"}},
+  });
+  expectErrors({{u"SELECT 1 /* open /* nested */", 102}});
+}
+
+// Type names and the texts they compare are matched without regard to case, in every spelling.
+TEST_F(TsqlAnswersTest, TypeNamesAndTextComparisonsInAnyCase) {
+  rows(u"CREATE TABLE Spelling (A INT NOT NULL, B NVarChar(4), C BiT, D DateTime)");
+  expectAnswers({
+      {u"DECLARE @a INT = 2.9 SELECT @a", {"2"}},
+      {u"DECLARE @a Int = 2.9 SELECT @a", {"2"}},
+      {u"DECLARE @s NVARCHAR(3) = 'abcdef' SELECT @s", {"abc"}},
+      {u"DECLARE @s nVarChar(3) = 'abcdef' SELECT @s", {"abc"}},
+      {u"DECLARE @b BIT = 5 SELECT @b", {"1"}},
+      {u"SELECT CAST('7' AS BIGINT) + 1", {"8"}},
+      {u"SELECT CASE WHEN 'ABC' = 'abc' THEN 1 ELSE 0 END", {"1"}},
+      {u"SELECT CASE WHEN 'MiXeD' = 'mIxEd' THEN 1 ELSE 0 END", {"1"}},
+      {u"SELECT CASE WHEN 'ABC' LIKE 'a%' THEN 1 ELSE 0 END", {"1"}},
+      {u"SELECT CASE WHEN 'abc' <> 'ABC' THEN 1 ELSE 0 END", {"0"}},
+  });
+  expectErrors({
+      {u"INSERT INTO Spelling (A, B) VALUES ('x', 'a')", 245},
+      {u"INSERT INTO Spelling (A, B) VALUES (1, 'abcde')", 8152},
+      {u"INSERT INTO Spelling (A, D) VALUES (1, 'later')", 241},
+  });
+}
+
+TEST_F(TsqlAnswersTest, StoredValuesKeepTheirColumnsTypeAndLength) {
+  const std::u16string tooLong(40, u'x');
+  expectErrors({
+      {u"INSERT INTO Services (NetBIOSName, [Type]) VALUES ('X', 'abc')", 245},
+      {u"INSERT INTO Services (NetBIOSName, [Type]) VALUES ('X', 5000000000)", 8115},
+      {(u"INSERT INTO Services (NetBIOSName, [Type]) VALUES ('" + tooLong + u"', 1)").c_str(), 8152},
+      {u"UPDATE Services SET [Version] = '12345678901234567890123456789012345' WHERE [Type] = 3", 8152},
+      {u"INSERT INTO AdminNotifications ([Type], LastUpdateUTC) VALUES (1, 'yesterday')", 241},
+      {u"INSERT INTO Services (NetBIOSName, [Type]) VALUES ('1234567890123456', '7')", 0},
+  });
+  EXPECT_EQ(rows(u"SELECT [Type] FROM Services WHERE NetBIOSName = '1234567890123456'"), std::vector<std::string>{"7"});
+}
+
+TEST_F(TsqlAnswersTest, WhatTheServerDoesNotKnowIsAnError) {
+  expectErrors({
+      {u"SELECT [NoSuchColumn] FROM Services", 207},
+      {u"SELECT \"NoSuchColumn\" FROM Services", 207},
+      {u"DELETE FROM AdminNotifications WHERE [Typo] = 'Typo'", 207},
+      {u"SELECT sqlite_version()", 195},
+      {u"SELECT typeof(1)", 195},
+      {u"SELECT TOP (-1) ServiceID FROM Services", 1014},
+      {u"SELECT TOP (1.5) ServiceID FROM Services", 1060},
+      {u"SELECT TOP 1.5 ServiceID FROM Services", 1060},
+  });
+  expectAnswers({{u"SELECT TOP (1) ServiceID FROM Services ORDER BY ServiceID", {"1"}}});
+}
+
+TEST_F(TsqlAnswersTest, ATextNestedTooDeeplyIsRefused) {
+  std::u16string nested = u"1";
+  for (int level = 0; level < 200; ++level) nested = u"(" + nested + u") + 1";
+  expectErrors({{(u"SELECT " + nested).c_str(), 191}, {(u"SELECT " + std::u16string(300, u'~') + u"1").c_str(), 191}});
+  expectAnswers({{u"SELECT ((((1) + 1) + 1) + 1)", {"4"}}, {u"SELECT - - 1", {"1"}}, {u"SELECT -~1", {"2"}}});
+}
+
+}  // namespace
+}  // namespace kr::test
