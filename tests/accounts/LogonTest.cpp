@@ -26,6 +26,9 @@ class LogonTest : public kr::test::MachineTest {
     addTestUser({"clerk", "Cl3rk!"});
     addTestUser({"gone", "G0ne!", true, false});
     addTestUser({"CORP\\dadmin", "D0main!", true});
+    // May log on interactively, not as a batch job: which type was asked for shows in the token.
+    addTestUser({"desk", "D3sk!"});
+    grant("desk", "SeInteractiveLogonRight");
   }
 
   // The machine made an older Windows, which keeps its version as text only.
@@ -143,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ValidateLogonTest,
                              ValidateCase{"NoBatchRightWrongPassword", nullptr, u"clerk", u"wrong", false, false},
                              ValidateCase{"Disabled", nullptr, u"gone", u"G0ne!", false, false},
                              ValidateCase{"Vista", "6.0", u"admin", u"Adm1n!", true, true},
+                             ValidateCase{"VistaInteractiveRightOnly", "6.0", u"desk", u"D3sk!", true, false},
+                             ValidateCase{"InteractiveRightOnly", nullptr, u"desk", u"D3sk!", true, false},
+                             ValidateCase{"Server2003InteractiveRightOnly", "5.2", u"desk", u"D3sk!", true, true},
                              // Earlier versions log on interactively.
                              ValidateCase{"Server2003", "5.2", u"admin", u"Adm1n!", true, true},
                              ValidateCase{"Server2003NoInteractiveRight", "5.2", u"clerk", u"Cl3rk!", true, false},

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "ProductDatabaseFixture.h"
 #include "database/KRVDB.h"
 #include "sqlkit/Instances.h"
+#include "sqlkit/ProductDatabase.h"
+#include "support/NetworkMachine.h"
 
 namespace {
 
@@ -36,6 +40,49 @@ TEST_F(FirstConnectTest, TheProtocolLineIsWrittenOncePerProcess) {
   EXPECT_EQ(logCount("< Database > : Successfully connected using Shared Memory, using for remaining connections."), 1);
   EXPECT_EQ(logCount("Successfully connected"), 1);
 }
+
+struct ProtocolLineCase {
+  const char* name;
+  const char* server;
+  std::optional<std::uint32_t> preferredProtocol;
+  const char* line;
+};
+
+void PrintTo(const ProtocolLineCase& c, std::ostream* out) { *out << c.name; }
+
+// The first connect names its protocol in the log, in the product's own words; the server
+// SRV1 of the network is reached by the protocol "PreferredProtocol" asks for.
+class ProtocolLineTest : public FirstConnectTest, public ::testing::WithParamInterface<ProtocolLineCase> {};
+
+TEST_P(ProtocolLineTest, TheFirstConnectLogsItsProtocol) {
+  const auto& c = GetParam();
+  const kr::test::NetworkMachine server("SRV1");
+  {
+    const auto peer = server.open();
+    const kr::sqlkit::InstanceMachineScope onPeer(*peer);
+    kr::sqlkit::createProductDatabase("KRV", "Tallyvane", 1702);
+    kr::sqlkit::addLogin("KRV", "kruser", kr::sqlkit::LoginKind::SqlServer, "Pa55word");
+  }
+  useSqlLogin("kruser", "Pa55word");
+  setText("Server", c.server);
+  if (c.preferredProtocol) setNumber("PreferredProtocol", *c.preferredProtocol);
+  CKRVDB database;
+  ASSERT_TRUE(database.Connect());
+  EXPECT_EQ(logCount(std::string("< Database > : ") + c.line + " \r\n"), 1) << logText();
+  EXPECT_EQ(logCount("Successfully connected"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Protocols, ProtocolLineTest,
+    ::testing::Values(ProtocolLineCase{"SharedMemory", "(local)\\KRV", std::nullopt,
+                                       "Successfully connected using Shared Memory, using for remaining connections."},
+                      ProtocolLineCase{"NamedPipes", "SRV1\\KRV", std::nullopt,
+                                       "Successfully connected using Named Pipes, using for remaining connections."},
+                      ProtocolLineCase{"Tcp", "SRV1\\KRV", 4u,
+                                       "Successfully connected using TCPIP, using for remaining connections."},
+                      ProtocolLineCase{"Unspecified", "SRV1\\KRV", 1u,
+                                       "Successfully connected not specifing the protocal"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FirstConnectTest, LaterObjectsStartWithTheProtocolThatConnectedFirst) {
   kr::sqlkit::setProtocolRefusal("KRV", Protocol::SharedMemory, 2);

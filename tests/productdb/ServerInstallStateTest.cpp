@@ -124,6 +124,32 @@ TEST_F(ServerInstallStateTest, NotificationsOfOtherServersAndTypesAreLeftAlone) 
   EXPECT_EQ(integer("SELECT SUM(Error) FROM AdminNotifications"), 11);
 }
 
+// Both servers wait for a restart: refreshing this server's notification (the update, not
+// the insert) must leave the other server's as it stands, and the other one's notification
+// must not count as this server's.
+TEST_F(ServerInstallStateTest, WithBothServersNotifiedOnlyThisServersNotificationIsRefreshed) {
+  for (const bool thisOneFirst : {true, false}) {
+    exec("DELETE FROM AdminNotifications");
+    const std::string other = "(3, NULL, " + std::to_string(otherServer_) + ", 5, 5)";
+    const std::string mine = "(3, NULL, " + std::to_string(thisServer_) + ", 7, 7)";
+    exec("INSERT INTO AdminNotifications(Type, PrinterID, ServiceID, Error, ErrorInfo) VALUES" +
+         (thisOneFirst ? mine + ", " + other : other + ", " + mine));
+    complete({{u"KR_RebootRequired", u"1"}});
+    EXPECT_EQ(notifications(), 2) << thisOneFirst;
+    EXPECT_EQ(
+        integer("SELECT Error + ErrorInfo FROM AdminNotifications WHERE ServiceID = " + std::to_string(thisServer_)), 0)
+        << thisOneFirst;
+    EXPECT_EQ(
+        integer("SELECT Error + ErrorInfo FROM AdminNotifications WHERE ServiceID = " + std::to_string(otherServer_)),
+        10)
+        << thisOneFirst;
+  }
+  exec("DELETE FROM AdminNotifications WHERE ServiceID = " + std::to_string(thisServer_));
+  complete({{u"KR_RebootRequired", u"1"}});
+  EXPECT_EQ(integer("SELECT COUNT(*) FROM AdminNotifications WHERE ServiceID = " + std::to_string(thisServer_)), 1);
+  EXPECT_EQ(integer("SELECT Error FROM AdminNotifications WHERE ServiceID = " + std::to_string(otherServer_)), 5);
+}
+
 TEST_F(ServerInstallStateTest, AnUnreachableDatabaseStillRecordsTheRestartInTheRegistry) {
   takeDatabaseDown();
   EXPECT_EQ(started(), kActionSuccess);
