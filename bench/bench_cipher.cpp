@@ -1,6 +1,8 @@
 // Cost of the stored-value cipher's dated encryption and its opening, beside the same work
 // done with the same bare OpenSSL EVP calls in the same run: local day, key derivation, the
 // context made ready and restarted, AES-256-CBC over the UTF-16LE text, and hexadecimal text.
+// On a busy machine compare them with --benchmark_repetitions=20
+// --benchmark_enable_random_interleaving=true, so that changing load falls on both alike.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
