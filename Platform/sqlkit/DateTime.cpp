@@ -56,7 +56,11 @@ struct tm normalised(const struct tm& in) {
 
 }  // namespace
 
-SADateTime::SADateTime() : SADateTime(1899, 12, 30, 0, 0, 0) {}
+// The zero date of the class library, worked out once: every field and parameter starts with it.
+SADateTime::SADateTime() {
+  static const struct tm zero = SADateTime(1899, 12, 30, 0, 0, 0).tm_;
+  tm_ = zero;
+}
 
 SADateTime::SADateTime(const struct tm& time) : tm_(normalised(time)) {}
 

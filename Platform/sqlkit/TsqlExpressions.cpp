@@ -170,18 +170,27 @@ SqliteStatement Translator::translate(std::size_t begin, std::size_t end, std::u
   const bool selectStatement = tokens_[begin].is(u"SELECT");
   bool inSelectList = selectStatement;
   bool assigning = false;
+  std::size_t itemBegin = begin + 1;
   // Per open parenthesis (index 0: the statement), the LIMIT that a TOP asked for.
   Limits limits(1);
   for (std::size_t i = begin; i < end; ++i) {
     const Token& t = tokens_[i];
     const bool topLevel = limits.size() == 1;
-    if (topLevel && inSelectList && i > begin &&
-        isAnyOf(t, {u"FROM", u"WHERE", u"GROUP", u"ORDER", u"HAVING", u"UNION", u"EXCEPT", u"INTERSECT", u"INTO"}))
-      inSelectList = false;
+    if (topLevel && inSelectList && i > begin) {
+      const bool listEnds =
+          isAnyOf(t, {u"FROM", u"WHERE", u"GROUP", u"ORDER", u"HAVING", u"UNION", u"EXCEPT", u"INTERSECT", u"INTO"});
+      if ((listEnds || t.is(u",")) && !assigning) nameColumn(itemBegin, i, emit);
+      if (listEnds) inSelectList = false;
+    }
     // SELECT @v = expression, …: the columns go into variables.
     const bool itemStart = i > begin && (tokens_[i - 1].is(u",") || tokens_[i - 1].is(u"SELECT") ||
                                          tokens_[i - 1].is(u"DISTINCT") || (topEnd_ && i == topEnd_ + 1));
     if (topLevel && inSelectList && itemStart) {
+      itemBegin = i;
+      const bool named = t.kind == TokenKind::QuotedName || t.kind == TokenKind::String ||
+                         (t.kind == TokenKind::Word && !isKeyword(t));
+      if (named && i + 1 < end && tokens_[i + 1].is(u"=") && !(i + 2 < end && tokens_[i + 2].is(u"=")))
+        throw unsupported(u"column names written as name = expression (use expression AS name)");
       const bool assignment = t.kind == TokenKind::Variable && i + 1 < end && tokens_[i + 1].is(u"=");
       const bool firstItem = !tokens_[i - 1].is(u",");
       if (firstItem) assigning = assignment;
@@ -242,9 +251,29 @@ SqliteStatement Translator::translate(std::size_t begin, std::size_t end, std::u
     }
   }
   if (limits.size() != 1) throw SAException(kIncorrectSyntax, u"Incorrect syntax: a parenthesis is not closed.");
+  if (inSelectList && !assigning) nameColumn(itemBegin, end, emit);
   appendLimit(limits, emit);
   emit.raw(suffix);
   return std::move(emit.out);
+}
+
+// A result column that is not a column, an alias or "*" has no name, as on the server.
+void Translator::nameColumn(std::size_t from, std::size_t to, Emitter& emit) const {
+  if (from >= to) return;
+  const Token& last = tokens_[to - 1];
+  if (last.is(u"*")) return;
+  int depth = 0;
+  for (std::size_t k = from; k < to; ++k) {
+    if (tokens_[k].is(u"(")) ++depth;
+    if (tokens_[k].is(u")")) --depth;
+    if (depth == 0 && tokens_[k].is(u"AS")) return;
+  }
+  const bool isName = last.kind == TokenKind::QuotedName || (last.kind == TokenKind::Word && !isKeyword(last));
+  if (isName && to - from >= 2 && isOperandEnd(to - 2) && !tokens_[to - 2].is(u".") && !tokens_[to - 2].is(u".."))
+    return;  // an alias without AS
+  const bool column = isName && operandEnd(from, to) == to && !tokens_[from].is(u"NULL") &&
+                      !(from + 1 < to && tokens_[from + 1].is(u"("));
+  if (!column) emit.raw(u" AS \"\"");
 }
 
 // A string or number. A text compared with a number converts into the number's type, as
@@ -405,6 +434,9 @@ std::size_t Translator::word(std::size_t i, std::size_t end, Emitter& emit, Limi
   }
   if (isAnyOf(t, {u"UPDATE", u"DELETE", u"INSERT"}) && nextIs(1, u"TOP")) throw unsupported(u"TOP in " + t.text);
   if (isAnyOf(t, {u"UNION", u"EXCEPT", u"INTERSECT"}) && limits.back()) throw unsupported(u"TOP in a compound SELECT");
+  // x IN (…) compares under x's collation: the default one, as for every other comparison.
+  const bool in = t.is(u"IN") || (t.is(u"NOT") && nextIs(1, u"IN"));
+  if (in && !createTable && i > 0 && isOperandEnd(i - 1)) emit.raw(kCollate);
   if (t.is(u"CURRENT_TIMESTAMP")) {
     emit.word(u"kr_getdate()");
     return i;

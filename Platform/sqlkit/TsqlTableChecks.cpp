@@ -45,7 +45,8 @@ std::u16string storageChecks(std::u16string_view column, const TsqlType& type) {
   switch (type.family) {
     case TypeFamily::Integer:
     case TypeFamily::Bit:
-      return check(u"type", type, column, u"typeof($) IN ('integer', 'null')") +
+      return check(u"type", type, column, u"typeof($) NOT IN ('text', 'blob')") +
+             check(u"fraction", type, column, u"typeof($) <> 'real'") +
              check(u"range", type, column, rangeCondition(type));
     case TypeFamily::Text:
       if (type.length == 0) return {};
@@ -74,6 +75,8 @@ std::optional<SAException> storageError(const std::string& message) {
   const std::u16string column = fromUtf8(name.substr(typeEnd + 1));
   if (kind == "length")
     return SAException(kStringTruncated, u"String or binary data would be truncated in column '" + column + u"'.");
+  if (kind == "fraction")
+    return unsupported(u"storing a number with a fraction in the whole-number column '" + column + u"'");
   if (kind == "range" && type == u"bit")
     return unsupported(u"storing a value other than 0, 1 or NULL in the bit column '" + column + u"'");
   if (kind == "range") return arithmeticOverflow(type);

@@ -39,6 +39,12 @@ std::shared_ptr<KernelObject> findHandle(HANDLE handle) {
   return found == handles.objects.end() ? nullptr : found->second;
 }
 
+std::size_t openHandleCount() {
+  auto& handles = table();
+  std::lock_guard lock(handles.mutex);
+  return handles.objects.size();
+}
+
 }  // namespace kr::win32
 
 extern "C" BOOL WINAPI CloseHandle(HANDLE object) {

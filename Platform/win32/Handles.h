@@ -39,6 +39,8 @@ class KRAPI ReadableObject : public virtual KernelObject {
 KRAPI HANDLE insertHandle(std::shared_ptr<KernelObject> object);
 // The object behind a handle, or null when the handle is not open.
 KRAPI std::shared_ptr<KernelObject> findHandle(HANDLE handle);
+// How many handles the process holds open, so that tests can see a handle left open.
+KRAPI std::size_t openHandleCount();
 
 // The object behind a handle when it is of kind T, else null.
 template <class T>

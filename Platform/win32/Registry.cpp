@@ -185,6 +185,11 @@ std::string valueNameOf(const WCHAR* name) {
 
 }  // namespace
 
+std::size_t kr::win32::openRegistryKeyCount() {
+  std::lock_guard lock(handleMutex());
+  return liveHandles().size();
+}
+
 extern "C" {
 
 LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM desired, LPSECURITY_ATTRIBUTES,

@@ -47,3 +47,8 @@ KRAPI LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved,
                                     DWORD dataSize);
 KRAPI LSTATUS WINAPI RegCloseKey(HKEY key);
 }
+
+namespace kr::win32 {
+// How many registry keys the process holds open, so that tests can see a key left open.
+KRAPI std::size_t openRegistryKeyCount();
+}  // namespace kr::win32

@@ -151,6 +151,16 @@ TEST_F(FirstConnectTest, AStatementPreparedBeforeTheFirstConnectRunsAsPrepared) 
   EXPECT_EQ(text("SELECT LENGTH(SignatureHash) FROM _DB_STATS"), "8");
 }
 
+TEST_F(FirstConnectTest, ADatabaseWithoutTheHashColumnLogsTheMissingColumnAndStillConnects) {
+  exec("ALTER TABLE _DB_STATS DROP COLUMN SignatureHash");
+  CKRVDB database;
+  ASSERT_TRUE(database.Connect());
+  EXPECT_EQ(logCount("Invalid column name 'SignatureHash'. (207) ON COMMAND "
+                     "'Select Top 1 [Signature], [SignatureHash] from [_DB_STATS]'"),
+            1)
+      << logText();
+}
+
 TEST_F(FirstConnectTest, AFailedStatementIsLoggedWithItsCommand) {
   CKRVDB database;
   ASSERT_TRUE(database.Connect());

@@ -34,8 +34,8 @@ class PeerServerTest : public kr::test::SqlKitTest {
 };
 
 TEST_F(PeerServerTest, AServerNameOfTheNetworkReachesThatMachinesInstance) {
-  for (const char16_t* server : {u"SRV1\\KRV@OnPeer", u"np:\\\\srv1\\pipe\\MSSQL$KRV\\sql\\query@OnPeer",
-                                 u"tcp:SRV1\\KRV@OnPeer"}) {
+  for (const char16_t* server :
+       {u"SRV1\\KRV@OnPeer", u"np:\\\\srv1\\pipe\\MSSQL$KRV\\sql\\query@OnPeer", u"tcp:SRV1\\KRV@OnPeer"}) {
     SCOPED_TRACE(testing::PrintToString(std::u16string(server)));
     EXPECT_EQ(databases(*connect(server)), "OnPeer;");
   }

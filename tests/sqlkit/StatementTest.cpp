@@ -326,6 +326,8 @@ TEST_F(StatementTest, ConstructsOutsideTheTranslationFailAndSaySo) {
       u"SELECT 0x100",
       u"SELECT SUBSTRING('abc', 1, 2)",
       u"CREATE TABLE T (X char(4))",
+      u"SELECT NetBIOSName = 'x' FROM Services",
+      u"INSERT INTO Services (NetBIOSName, [Type], Active) VALUES ('X', 2.5, 1)",
   };
   for (const char16_t* statement : statements) {
     SCOPED_TRACE(toUtf8(statement));

@@ -171,6 +171,8 @@ TEST_F(TsqlAnswersTest, TextsCompareUnderTheDefaultCollation) {
       {u"SELECT ServiceID FROM Services WHERE NetBIOSName = 'srv1  '", {"1"}},
       {u"SELECT ServiceID FROM Services WHERE NetBIOSName = N'MÜNCHEN'", {"2"}},
       {u"SELECT COUNT(*) FROM Services WHERE NetBIOSName <> N'münchen '", {"1"}},
+      {u"SELECT COUNT(*) FROM Services WHERE NetBIOSName IN (N'MÜNCHEN ', 'x')", {"1"}},
+      {u"SELECT COUNT(*) FROM Services WHERE NetBIOSName NOT IN (N'MÜNCHEN ', 'srv1')", {"0"}},
       {u"SELECT CASE WHEN N'é' = N'e' THEN 1 ELSE 0 END", {"0"}},  // accents count
       {u"SELECT CASE WHEN 'abc' < 'ABD' THEN 1 ELSE 0 END", {"1"}},
       {u"SELECT CASE WHEN 'b' LIKE '[a-c]' THEN 1 ELSE 0 END", {"1"}},
@@ -218,6 +220,9 @@ TEST_F(TsqlAnswersTest, StoredValuesKeepTheirColumnsTypeAndLength) {
       {(u"INSERT INTO Services (NetBIOSName, [Type]) VALUES ('" + tooLong + u"', 1)").c_str(), 8152},
       {u"UPDATE Services SET [Version] = '12345678901234567890123456789012345' WHERE [Type] = 3", 8152},
       {u"INSERT INTO AdminNotifications ([Type], LastUpdateUTC) VALUES (1, 'yesterday')", 241},
+      // Refused, not rounded or cut as the server would: the kit's own "does not run".
+      {u"UPDATE Services SET Active = 5", 102},
+      {u"UPDATE Services SET ConditionBits = 2.5", 102},
       {u"INSERT INTO Services (NetBIOSName, [Type]) VALUES ('1234567890123456', '7')", 0},
   });
   EXPECT_EQ(rows(u"SELECT [Type] FROM Services WHERE NetBIOSName = '1234567890123456'"), std::vector<std::string>{"7"});
@@ -235,6 +240,18 @@ TEST_F(TsqlAnswersTest, WhatTheServerDoesNotKnowIsAnError) {
       {u"SELECT TOP 1.5 ServiceID FROM Services", 1060},
   });
   expectAnswers({{u"SELECT TOP (1) ServiceID FROM Services ORDER BY ServiceID", {"1"}}});
+}
+
+TEST_F(TsqlAnswersTest, ResultColumnsAreNamedAsOnTheServer) {
+  SACommand select;
+  select.setConnection(connection_.get());
+  select.setCommandText(
+      u"SELECT TOP 1 COUNT(*), ServiceID, s.NetBIOSName, [Type] t, 'a' AS b, ConditionBits + 1, UPPER(NetBIOSName) "
+      u"FROM Services s GROUP BY ServiceID, s.NetBIOSName, [Type], ConditionBits");
+  select.Execute();
+  std::vector<std::string> names;
+  for (int i = 1; i <= select.FieldCount(); ++i) names.push_back(toUtf8(select.Field(i).Name()));
+  EXPECT_EQ(names, (std::vector<std::string>{"", "ServiceID", "NetBIOSName", "t", "b", "", ""}));
 }
 
 TEST_F(TsqlAnswersTest, ATextNestedTooDeeplyIsRefused) {

@@ -5,6 +5,9 @@
 
 #include "machine/Clock.h"
 #include "machine/RegistryStore.h"
+#include "win32/Console.h"
+#include "win32/Handles.h"
+#include "win32/Registry.h"
 #include "win32/SystemInfo.h"
 
 namespace kr::test {
@@ -35,12 +38,32 @@ void TestMachine::setComputerName(const std::string& name) {
                                "ComputerName", name);
 }
 
-TestSession::TestSession(msi::Properties properties) : handle_(msi::openSession(std::move(properties))) {}
+namespace {
+
+// The open handles of the process, its standard streams among them: a process has those
+// from its start, whenever the stand-in first hands them out.
+std::size_t openHandlesWithStandardStreams() {
+  GetStdHandle(STD_INPUT_HANDLE);
+  return win32::openHandleCount();
+}
+
+}  // namespace
+
+TestSession::TestSession(msi::Properties properties)
+    : handle_(msi::openSession(std::move(properties))),
+      openKeysBefore_(win32::openRegistryKeyCount()),
+      openHandlesBefore_(openHandlesWithStandardStreams()) {}
 
 TestSession::TestSession(msi::SessionEvents events, msi::Properties properties)
-    : handle_(msi::openSession(std::move(properties), std::move(events))) {}
+    : handle_(msi::openSession(std::move(properties), std::move(events))),
+      openKeysBefore_(win32::openRegistryKeyCount()),
+      openHandlesBefore_(openHandlesWithStandardStreams()) {}
 
-TestSession::~TestSession() { msi::closeSession(handle_); }
+TestSession::~TestSession() {
+  EXPECT_EQ(win32::openRegistryKeyCount(), openKeysBefore_) << "registry keys left open in the session";
+  EXPECT_EQ(win32::openHandleCount(), openHandlesBefore_) << "handles left open in the session";
+  msi::closeSession(handle_);
+}
 
 std::u16string TestSession::get(const std::u16string& name) const { return msi::property(handle_, name).value_or(u""); }
 

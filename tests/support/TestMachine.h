@@ -67,6 +67,10 @@ class TestSession {
 
  private:
   MSIHANDLE handle_;
+  // The process's open registry keys and handles when the session began: the actions run
+  // in it must leave none of their own open.
+  std::size_t openKeysBefore_;
+  std::size_t openHandlesBefore_;
 };
 
 }  // namespace kr::test

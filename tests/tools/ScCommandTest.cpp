@@ -14,8 +14,10 @@ using ::testing::Not;
 class ScCommandTest : public HostTest {
  protected:
   ScCommandTest() {
-    // Virtual time, so that pending states last until the test moves the clock.
+    // Virtual time from instant 0, so that pending states last until the test moves the
+    // clock to the instants it names.
     EXPECT_EQ(krsetup({"machine", "set", "clock.mode", "virtual"}).status, 0);
+    EXPECT_EQ(krsetup({"machine", "set", "clock.virtual_now_ms", "0"}).status, 0);
   }
 
   std::string stateLine(const std::string& name) {
@@ -76,10 +78,16 @@ TEST_F(ScCommandTest, FailuresAreShownAsScShowsThem) {
     std::vector<std::string> args;
     std::string out;
   };
+  const std::string kNoService = "The specified service does not exist as an installed service.\n";
   const Case cases[] = {
       {{"sc", "query", "Nope"},
        "[SC] EnumQueryServicesStatus:OpenService FAILED 1060:\n\nThe specified service does not exist as an installed "
        "service.\n"},
+      {{"sc", "start", "Nope"}, "[SC] StartService: OpenService FAILED 1060:\n\n" + kNoService},
+      {{"sc", "stop", "Nope"}, "[SC] OpenService FAILED 1060:\n\n" + kNoService},
+      {{"sc", "qc", "Nope"}, "[SC] OpenService FAILED 1060:\n\n" + kNoService},
+      {{"sc", "config", "Nope", "start=", "auto"}, "[SC] OpenService FAILED 1060:\n\n" + kNoService},
+      {{"sc", "delete", "Nope"}, "[SC] OpenService FAILED 1060:\n\n" + kNoService},
       {{"sc", "start", "Spooler"},
        "[SC] StartService FAILED 1056:\n\nAn instance of the service is already running.\n"},
       {{"sc", "stop", "aspnet_state"}, "[SC] ControlService FAILED 1062:\n\nThe service has not been started.\n"},

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "machine/RegistryStore.h"
-#include "win32/Types.h"
+#include "win32/Registry.h"
 
 namespace krsetup::reg {
 
@@ -28,7 +28,7 @@ struct Request {
   bool recursive = false;  // query /s
   bool force = false;      // /f
   bool view64 = true;      // /reg:32 or /reg:64
-  DWORD type = 1;          // add /t, REG_SZ unless given
+  DWORD type = REG_SZ;     // add /t
   std::vector<std::uint8_t> data;
   kr::machine::registry::AccessRule access{};
   std::string machine;  // --machine DIR

@@ -74,8 +74,14 @@ ScopedHandle openManager(const ScArguments& parsed, DWORD access) {
   return {OpenSCManagerW(server.empty() ? nullptr : server.c_str(), nullptr, access), &CloseServiceHandle};
 }
 
+// The names sc gives a failed open of the service: most commands say "OpenService", a few
+// name the operation it was for.
+constexpr const char* kOpenService = "OpenService";
+constexpr const char* kOpenServiceToQuery = "EnumQueryServicesStatus:OpenService";
+constexpr const char* kOpenServiceToStart = "StartService: OpenService";
+
 // The service opened with the access asked for; on failure the call that failed is printed.
-std::optional<ScopedHandle> openService(const ScArguments& parsed, DWORD access, const char* operation) {
+std::optional<ScopedHandle> openService(const ScArguments& parsed, DWORD access, const char* openCall) {
   auto manager = openManager(parsed, SC_MANAGER_CONNECT);
   if (!manager) {
     printFailure(std::cout, "OpenSCManager", GetLastError());
@@ -83,7 +89,7 @@ std::optional<ScopedHandle> openService(const ScArguments& parsed, DWORD access,
   }
   ScopedHandle service(OpenServiceW(manager.get(), kr::fromUtf8(parsed.name).c_str(), access), &CloseServiceHandle);
   if (!service) {
-    printFailure(std::cout, (std::string(operation) + ":OpenService").c_str(), GetLastError());
+    printFailure(std::cout, openCall, GetLastError());
     return std::nullopt;
   }
   return service;
@@ -99,10 +105,10 @@ int failed(const char* call) {
   return 1;
 }
 
-int printServiceStatus(const ScArguments& parsed, const std::string& name, const char* operation) {
+int printServiceStatus(const ScArguments& parsed, const std::string& name) {
   ScArguments one = parsed;
   one.name = name;
-  const auto service = openService(one, SERVICE_QUERY_STATUS, operation);
+  const auto service = openService(one, SERVICE_QUERY_STATUS, kOpenServiceToQuery);
   if (!service) return 1;
   SERVICE_STATUS status{};
   if (!QueryServiceStatus(service->get(), &status)) return failed("QueryServiceStatus");
@@ -111,17 +117,17 @@ int printServiceStatus(const ScArguments& parsed, const std::string& name, const
 }
 
 int query(const ScArguments& parsed) {
-  if (!parsed.name.empty()) return printServiceStatus(parsed, parsed.name, "EnumQueryServicesStatus");
+  if (!parsed.name.empty()) return printServiceStatus(parsed, parsed.name);
   if (!openManager(parsed, SC_MANAGER_ENUMERATE_SERVICE)) return failed("OpenSCManager");
   int status = 0;
   for (const auto& service : services::all(targetMachine(parsed)->db())) {
-    status |= printServiceStatus(parsed, service.config.name, "EnumQueryServicesStatus");
+    status |= printServiceStatus(parsed, service.config.name);
   }
   return status;
 }
 
 int queryConfig(const ScArguments& parsed) {
-  const auto service = openService(parsed, SERVICE_QUERY_CONFIG, "QueryServiceConfig");
+  const auto service = openService(parsed, SERVICE_QUERY_CONFIG, kOpenService);
   if (!service) return 1;
   DWORD needed = 0;
   QueryServiceConfigW(service->get(), nullptr, 0, &needed);
@@ -134,7 +140,7 @@ int queryConfig(const ScArguments& parsed) {
 }
 
 int start(const ScArguments& parsed) {
-  const auto service = openService(parsed, SERVICE_START | SERVICE_QUERY_STATUS, "StartService");
+  const auto service = openService(parsed, SERVICE_START | SERVICE_QUERY_STATUS, kOpenServiceToStart);
   if (!service) return 1;
   if (!StartServiceW(service->get(), 0, nullptr)) return failed("StartService");
   SERVICE_STATUS status{};
@@ -144,7 +150,7 @@ int start(const ScArguments& parsed) {
 }
 
 int stop(const ScArguments& parsed) {
-  const auto service = openService(parsed, SERVICE_STOP, "ControlService");
+  const auto service = openService(parsed, SERVICE_STOP, kOpenService);
   if (!service) return 1;
   SERVICE_STATUS status{};
   if (!ControlService(service->get(), SERVICE_CONTROL_STOP, &status)) return failed("ControlService");
@@ -218,7 +224,7 @@ int config(const ScArguments& parsed) {
   const DWORD startType = option(parsed, "start") ? parseStartType(*option(parsed, "start")) : SERVICE_NO_CHANGE;
   services::Behaviour checked;
   applyBehaviour(parsed, checked);
-  const auto service = openService(parsed, SERVICE_CHANGE_CONFIG, "ChangeServiceConfig");
+  const auto service = openService(parsed, SERVICE_CHANGE_CONFIG, kOpenService);
   if (!service) return 1;
   const auto display = option(parsed, "displayname");
   const auto account = option(parsed, "obj");
@@ -275,7 +281,7 @@ int create(const ScArguments& parsed) {
 
 int remove(const ScArguments& parsed) {
   requireOptions(parsed, {});
-  const auto service = openService(parsed, DELETE, "DeleteService");
+  const auto service = openService(parsed, DELETE, kOpenService);
   if (!service) return 1;
   services::remove(targetMachine(parsed)->db(), parsed.name);
   std::cout << "[SC] DeleteService SUCCESS\n";
