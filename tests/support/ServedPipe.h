@@ -12,7 +12,7 @@
 
 namespace kr::test {
 
-// The built krsetup, from KR_BIN_DIR; throws with a message saying how to set it.
+// The built krsetup.
 std::filesystem::path krsetupProgram();
 
 class ServedPipe {
