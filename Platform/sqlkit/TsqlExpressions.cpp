@@ -313,7 +313,12 @@ void Translator::literal(std::size_t i, std::size_t begin, std::size_t end, Emit
     number = &tokens_[i - 2];
   if (!number) return emit.word(quote(t.text, u'\''));
   const bool whole = number->text.find_first_not_of(u"0123456789") == std::u16string::npos;
-  emit.word(u"kr_convert(" + quote(t.text, u'\'') + (whole ? u", 'bigint', 0)" : u", 'float', 0)"));
+  const bool fitsInt =
+      whole && (number->text.size() < 10 || (number->text.size() == 10 && number->text <= u"2147483647"));
+  emit.word(u"kr_convert(" + quote(t.text, u'\'') +
+            (fitsInt ? u", 'int', 0)"
+             : whole ? u", 'bigint', 0)"
+                     : u", 'float', 0)"));
 }
 
 // 0x… beside a comparison is the whole number it converts to; elsewhere only arithmetic
