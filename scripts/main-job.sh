@@ -115,9 +115,17 @@ on_secondary run SetDatabaseConnection "KR_DATABASE_SERVER=$computer\\KRV" KR_DA
 on_secondary run --fact process.file_version=17.3.0.0 CheckInstallConditions KR_FEATURE_TRACKING=1 \
   KR_DatabaseVersion=1702
 
-echo "== the tracking service stops answering: the primary server's Service Control Manager is asked, where it is not installed"
+echo "== the tracking service stops answering: the primary server's Service Control Manager is asked instead"
 kill "$pipe_server"
 wait "$pipe_server" || true
+echo "-- where the service is not installed (2):"
+on_secondary run GetDatabaseConnectionInformation "KR_PRIMARY_SERVER=$computer"
+krsetup sc create ZERedeviva binPath= 'C:\Program Files (x86)\Tallyvane\ZERedeviva.exe' start= auto \
+  obj= "$computer\\svc-tally" >/dev/null
+echo "-- installed and stopped (1):"
+on_secondary run GetDatabaseConnectionInformation "KR_PRIMARY_SERVER=$computer"
+krsetup sc start ZERedeviva >/dev/null
+echo "-- running, which names no database (0, the database properties left as they were):"
 on_secondary run GetDatabaseConnectionInformation "KR_PRIMARY_SERVER=$computer"
 echo "-- and a primary server that is not on the network:"
 on_secondary run GetDatabaseConnectionInformation KR_PRIMARY_SERVER=OFFLINE1

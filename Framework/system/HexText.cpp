@@ -51,6 +51,11 @@ bool HexDecode(const std::u16string& text, BYTE* buffer, DWORD& size) {
   const bool fits = buffer && size >= needed;
   size = needed;
   if (!fits) return false;
-  for (DWORD i = 0; i < needed; ++i) buffer[i] = ScanHexByte(text, 2 * std::size_t{i});
+  for (DWORD i = 0; i < needed; ++i) {
+    const int high = HexDigitValue(text[2 * std::size_t{i}]);
+    const int low = HexDigitValue(text[2 * std::size_t{i} + 1]);
+    // Two digits read as the scan reads them; anything else takes the scan's own road.
+    buffer[i] = high >= 0 && low >= 0 ? static_cast<BYTE>(high * 16 + low) : ScanHexByte(text, 2 * std::size_t{i});
+  }
   return true;
 }

@@ -43,6 +43,10 @@ class CServiceStatus {
   bool valuesFromService = false;
 };
 
+// Fills the values that a status reply of the service's administration pipe reports;
+// false, with nothing changed, when the reply does not parse.
+bool ReadStatusReply(const std::u16string& reply, CServiceStatus& status);
+
 // Asks the tracking service of status.server for its state and values; always true,
 // what was found is in the record.
 bool QueryTrackingServiceState(CServiceStatus& status);

@@ -28,20 +28,6 @@ std::u16string StatusRequestText() {
   return wide;
 }
 
-// Fills the values the service reported; false, with nothing changed, when the reply
-// does not parse.
-bool ReadStatusReply(const std::u16string& reply, CServiceStatus& status) {
-  XmlDocumentPtr document;
-  if (!ParseXmlDocument(ToUtf8(reply), document)) return false;
-  Poco::XML::Element* root = document->documentElement();
-  status.databaseServer = GetXmlNodeText(root->getChildElement("DatabaseServer"));
-  status.databaseCatalog = GetXmlNodeText(root->getChildElement("DatabaseCatalog"));
-  status.hasConnectivity = GetXmlNodeInt(root->getChildElement("HasConnectivity")) != 0 ? 1 : 0;
-  status.version.Parse(GetXmlNodeText(root->getChildElement("Version")));
-  status.logonAccount.SetFromText(GetXmlNodeText(root->getChildElement("ServiceLogon")));
-  return true;
-}
-
 // The tracking service opened on the server's Service Control Manager with full
 // access, which another computer grants its administrators only; closed service first,
 // then the manager.
@@ -111,6 +97,18 @@ void QueryServiceControlManager(CServiceStatus& status) {
 }
 
 }  // namespace
+
+bool ReadStatusReply(const std::u16string& reply, CServiceStatus& status) {
+  XmlDocumentPtr document;
+  if (!ParseXmlDocument(ToUtf8(reply), document)) return false;
+  Poco::XML::Element* root = document->documentElement();
+  status.databaseServer = GetXmlNodeText(root->getChildElement("DatabaseServer"));
+  status.databaseCatalog = GetXmlNodeText(root->getChildElement("DatabaseCatalog"));
+  status.hasConnectivity = GetXmlNodeInt(root->getChildElement("HasConnectivity")) != 0 ? 1 : 0;
+  status.version.Parse(GetXmlNodeText(root->getChildElement("Version")));
+  status.logonAccount.SetFromText(GetXmlNodeText(root->getChildElement("ServiceLogon")));
+  return true;
+}
 
 bool QueryTrackingServiceState(CServiceStatus& status) {
   const std::u16string request = StatusRequestText();

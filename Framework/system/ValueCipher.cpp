@@ -135,15 +135,17 @@ std::u16string EncryptToHex(const std::u16string& plainText, EVP_CIPHER_CTX* con
 std::u16string DecryptFromHex(const std::u16string& hexText, EVP_CIPHER_CTX* context) {
   if (hexText.size() % 2 != 0) return {};
   DWORD cipherLength = static_cast<DWORD>(hexText.size() / 2);
-  WorkBuffer cipherBytes(cipherLength);
-  if (cipherLength && !HexDecode(hexText, cipherBytes.bytes(), cipherLength)) return {};
+  // The cipher text is no secret: its bytes need no wiping.
+  unsigned char local[128];
+  std::vector<unsigned char> heap(cipherLength > sizeof local ? cipherLength : 0);
+  unsigned char* cipherBytes = heap.empty() ? local : heap.data();
+  if (cipherLength && !HexDecode(hexText, cipherBytes, cipherLength)) return {};
 
   WorkBuffer plainBytes(cipherLength + kBlockLength);
   int written = 0;
   int last = 0;
   if (EVP_DecryptInit_ex(context, nullptr, nullptr, nullptr, nullptr) != 1 ||
-      EVP_DecryptUpdate(context, plainBytes.bytes(), &written, cipherBytes.bytes(), static_cast<int>(cipherLength)) !=
-          1 ||
+      EVP_DecryptUpdate(context, plainBytes.bytes(), &written, cipherBytes, static_cast<int>(cipherLength)) != 1 ||
       EVP_DecryptFinal_ex(context, plainBytes.bytes() + written, &last) != 1)
     return {};
   const std::size_t byteCount = static_cast<std::size_t>(written + last);

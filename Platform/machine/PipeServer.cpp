@@ -1,6 +1,7 @@
 #include "machine/PipeServer.h"
 
 #include <poll.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,8 @@
 namespace kr::machine {
 
 namespace {
+
+constexpr time_t kClientPatienceSeconds = 5;
 
 int newSocket() {
   const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
@@ -102,6 +105,10 @@ std::optional<PipeServerConnection> PipeServer::accept(int timeoutMs) {
   if (::poll(&ready, 1, timeoutMs) <= 0) return std::nullopt;
   const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
   if (client < 0) return std::nullopt;
+  // A client that stays silent must not hold the serving process: its hello and its
+  // messages are waited for a few seconds at most.
+  const timeval patience{kClientPatienceSeconds, 0};
+  ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   const auto hello = receiveHello(client);
   if (!hello) {
     ::close(client);

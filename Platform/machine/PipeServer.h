@@ -27,7 +27,8 @@ class KRAPI PipeServerConnection {
 
   // Answers the open: 0 lets the client in, ERROR_PIPE_BUSY or ERROR_ACCESS_DENIED refuse it.
   bool answer(std::uint32_t status);
-  // The client's next message; nothing when the client has closed its end.
+  // The client's next message; nothing when the client has closed its end or sent
+  // nothing for 5 seconds.
   std::optional<std::vector<unsigned char>> receive();
   bool send(const void* bytes, std::size_t count);
 
@@ -46,7 +47,8 @@ class KRAPI PipeServer {
   PipeServer& operator=(const PipeServer&) = delete;
 
   // The next client that said hello, waiting at most timeoutMs (-1: no limit); nothing
-  // when none came in that time or the wait was interrupted by a signal.
+  // when none came in that time, the wait was interrupted by a signal, or the client
+  // said no hello within 5 seconds.
   std::optional<PipeServerConnection> accept(int timeoutMs);
 
   const std::string& socketPath() const { return path_; }

@@ -24,7 +24,8 @@ std::string fileNameOf(const std::string& pipeName) {
   for (const char ch : pipeName) {
     auto c = static_cast<unsigned char>(ch);
     if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
-    if (keptAsIs(c)) {
+    // A leading point is escaped too, so that no name is "." or "..".
+    if (keptAsIs(c) && !(c == '.' && name.empty())) {
       name += static_cast<char>(c);
     } else {
       char escaped[4];

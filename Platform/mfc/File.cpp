@@ -9,6 +9,7 @@
 #include "machine/Drives.h"
 #include "machine/Faults.h"
 #include "machine/Journal.h"
+#include "machine/Machine.h"
 #include "win32/Errors.h"
 #include "win32/File.h"
 
@@ -74,6 +75,9 @@ CFile::CFile(LPCWSTR fileName, UINT openFlags) : fileName_(fileName ? fileName :
   const std::string host = hostPathOf(fileName_);
   int flags = (openFlags & modeReadWrite) ? O_RDWR : (openFlags & modeWrite) ? O_WRONLY : O_RDONLY;
   if (openFlags & modeCreate) flags |= O_CREAT | ((openFlags & modeNoTruncate) ? 0 : O_TRUNC);
+  // A read-only machine refuses every write to its drives, whatever the host would allow (root).
+  if ((flags & (O_WRONLY | O_RDWR)) && kr::machine::Machine::current().readOnly() && kr::machine::onMachine(host))
+    raise(static_cast<LONG>(ERROR_ACCESS_DENIED), fileName_);
   descriptor_ = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
   if (descriptor_ < 0)
     raise(errno == ENOENT && !(openFlags & modeCreate) ? static_cast<LONG>(ERROR_FILE_NOT_FOUND) : errorOfErrno(errno),

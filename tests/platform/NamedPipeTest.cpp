@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -264,6 +265,23 @@ TEST_F(NamedPipeTest, ArmedFaultsFailTheirCalls) {
   EXPECT_TRUE(ReadFile(h, buffer, sizeof buffer, &count, nullptr));
   EXPECT_EQ(std::string(buffer, count), "reply");
   CloseHandle(h);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PipeSocketPathTest, EveryPipeNameStaysAFileOfThePipeFolder) {
+  for (const char* name : {".", "..", "../machine.db", "a/../../b", "..\\..\\x", "MSSQL$KRV\\sql\\query"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path path = kr::machine::pipeSocketPath("/m", name);
+    EXPECT_EQ(path.parent_path(), "/m/pipes");
+    EXPECT_NE(path.filename(), ".");
+    EXPECT_NE(path.filename(), "..");
+  }
+  EXPECT_EQ(kr::machine::pipeSocketPath("/m", "KRVIpcAdminApi"), kr::machine::pipeSocketPath("/m", "krvipcadminapi"));
+  EXPECT_NE(kr::machine::pipeSocketPath("/m", std::string(300, 'a')),
+            kr::machine::pipeSocketPath("/m", std::string(301, 'a')));
 }
 
 }  // namespace

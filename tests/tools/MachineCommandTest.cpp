@@ -120,6 +120,21 @@ TEST_F(MachineCommandTest, MachineIsNamedByOptionOperandOrEnvironment) {
   EXPECT_THAT(both.err, HasSubstr("too many operands"));
 }
 
+TEST_F(MachineCommandTest, AClockSwitchedToVirtualTimeIsMovedByTheWaitsOfTheActions) {
+  ASSERT_EQ(krsetup({"machine", "set", "clock.mode", "virtual"}).status, 0);
+  ASSERT_EQ(
+      krsetup({"sc", "create", "ZORuruzur", "binPath=", "C:\\zo.exe", "start=", "auto", "stoptime=", "3000"}).status,
+      0);
+  ASSERT_EQ(krsetup({"sc", "start", "ZORuruzur"}).status, 0);
+  // Switching again keeps the clock where it is: the service started on it still runs.
+  ASSERT_EQ(krsetup({"machine", "set", "clock.mode", "virtual"}).status, 0);
+  const auto run = krsetup({"run", "DisableZORuruzur"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(krsetup({"sc", "qc", "ZORuruzur"}).out, HasSubstr("START_TYPE         : 4   DISABLED"));
+  EXPECT_THAT(krsetup({"sc", "query", "ZORuruzur"}).out, HasSubstr("STATE              : 1  STOPPED"));
+  EXPECT_THAT(krsetup({"machine", "show"}).out, HasSubstr("clock.mode = virtual\n"));
+}
+
 TEST_F(MachineCommandTest, ReadOnlyMachineCanBeShownAndQueriedButNotChanged) {
   ASSERT_EQ(krsetup({"run", "SetLogLocation", "KR_LOGS_FOLDER=D:\\Logs"}).status, 0);
   const fs::path state = machineRoot() / "machine.db";

@@ -176,11 +176,16 @@ class ReadOnlyMainRoadTest : public MainRoadTest {
 // machine is read and never changed: not its registry, drives, log or databases.
 TEST_F(ReadOnlyMainRoadTest, ActionsOnAReadOnlyMachineChangeNothing) {
   storeConnection();
+  fs::create_directories(machineRoot() / "drive_c" / "Deploy");
   makeReadOnly();
   const auto before = treeOf(machineRoot());
-  for (const std::vector<std::string>& actions : {std::vector<std::string>{"SetServiceHasStartedInstalling"},
-                                                  {"SetServiceInstallComplete", "KR_RebootRequired=1"},
-                                                  {"SetLogLocation", "KR_LOGS_FOLDER=\\Logs"}}) {
+  for (const std::vector<std::string>& actions :
+       {std::vector<std::string>{"SetServiceHasStartedInstalling"},
+        {"SetServiceInstallComplete", "KR_RebootRequired=1"},
+        {"SetLogLocation", "KR_LOGS_FOLDER=\\Logs"},
+        {"--save", "C:\\Deploy\\Silent.bat", "CreateSilentInstallCommand", "AI_SETUPEXEPATH=C:\\Media\\Setup.exe",
+         "KR_FEATURE_TRACKING=1", "KR_DATABASE_SERVER=(local)\\KRV", "KR_DATABASE_CATALOG=Tallyvane",
+         "KR_REMOTE_DB_AUTH_TYPE=2", "KR_USER=tallyvane", "KR_PASSWORD=pw"}}) {
     const auto result = run(actions);
     EXPECT_EQ(result.status, 0) << actions[0] << ": " << result.err;
     EXPECT_THAT(result.err, HasSubstr("is read-only")) << actions[0];

@@ -4,6 +4,7 @@
 #include "Command.h"
 #include "FaultText.h"
 #include "ProductLogFile.h"
+#include "machine/Clock.h"
 #include "machine/Faults.h"
 #include "machine/Machine.h"
 #include "machine/MachineModule.h"
@@ -72,7 +73,14 @@ int show(const MachineArguments& args) {
 int set(const MachineArguments& args) {
   openMachine(args.machine);
   requireWritableMachine();
-  Machine::current().setFact(args.operands[0], args.operands[1]);
+  const std::string& name = args.operands[0];
+  const std::string& value = args.operands[1];
+  // A clock that turns virtual goes on from the real time, so that sleeps move it and
+  // what was started on the real clock carries on; one that is virtual already keeps its time.
+  if (name == "clock.mode" && value == "virtual" && !kr::machine::clockIsVirtual())
+    kr::machine::useVirtualClock(kr::machine::nowMilliseconds());
+  else
+    Machine::current().setFact(name, value);
   return 0;
 }
 
@@ -95,7 +103,8 @@ const CommandRegistration registration{{
     "fact such as process.wow64, process.elevated, process.image, process.file_version,\n"
     "process.account (the account the process runs as, e.g. NT AUTHORITY\\SYSTEM),\n"
     "time.zone (a TZ text), locale.short_date or locale.language (a decimal language id,\n"
-    "1033 by default). DIR defaults to KR_MACHINE or the per-user machine.",
+    "1033 by default), or clock.mode (virtual: the clock goes on from now only as the\n"
+    "process sleeps; real). DIR defaults to KR_MACHINE or the per-user machine.",
     machineCommand,
 }};
 

@@ -13,6 +13,7 @@
 #include "machine/Machine.h"
 #include "machine/PipeServer.h"
 #include "win32/NamedPipe.h"
+#include "win32/SystemInfo.h"
 
 namespace krsetup {
 
@@ -143,6 +144,14 @@ void serveOne(kr::machine::PipeServerConnection& client, const ServeOptions& opt
             << " code units" << std::endl;
 }
 
+// The machine's NetBIOS name, or "." when it has none.
+std::string computerName() {
+  WCHAR name[64];
+  DWORD size = 64;
+  if (!GetComputerNameExW(ComputerNameNetBIOS, name, &size) || size == 0) return ".";
+  return kr::toUtf8(std::u16string(name, size));
+}
+
 int serve(const ServeOptions& options) {
   openMachine(options.machine);
   const std::string reply = replyMessage(replyText(options), options.length, options.terminatingZero);
@@ -153,8 +162,8 @@ int serve(const ServeOptions& options) {
   sigaction(SIGTERM, &stop, nullptr);
   sigaction(SIGINT, &stop, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
-  std::cout << "serving \\\\.\\pipe\\" << options.pipeName << " of the machine in " << machine.root()
-            << " (stop with Ctrl-C)" << std::endl;
+  std::cout << "serving \\\\" << computerName() << "\\pipe\\" << options.pipeName << " of the machine in "
+            << machine.root() << " (stop with Ctrl-C)" << std::endl;
   std::int64_t busyLeft = options.busy;
   while (!stopRequested) {
     if (auto client = server.accept(250)) serveOne(*client, options, reply, busyLeft);

@@ -74,8 +74,14 @@ ScopedHandle openManager(const ScArguments& parsed, DWORD access) {
   return {OpenSCManagerW(server.empty() ? nullptr : server.c_str(), nullptr, access), &CloseServiceHandle};
 }
 
+// The names sc gives a failed open of the service: most commands say "OpenService", a few
+// name the operation it was for.
+constexpr const char* kOpenService = "OpenService";
+constexpr const char* kOpenServiceToQuery = "EnumQueryServicesStatus:OpenService";
+constexpr const char* kOpenServiceToStart = "StartService: OpenService";
+
 // The service opened with the access asked for; on failure the call that failed is printed.
-std::optional<ScopedHandle> openService(const ScArguments& parsed, DWORD access, const char* operation) {
+std::optional<ScopedHandle> openService(const ScArguments& parsed, DWORD access, const char* openCall) {
   auto manager = openManager(parsed, SC_MANAGER_CONNECT);
   if (!manager) {
     printFailure(std::cout, "OpenSCManager", GetLastError());
@@ -83,7 +89,7 @@ std::optional<ScopedHandle> openService(const ScArguments& parsed, DWORD access,
   }
   ScopedHandle service(OpenServiceW(manager.get(), kr::fromUtf8(parsed.name).c_str(), access), &CloseServiceHandle);
   if (!service) {
-    printFailure(std::cout, (std::string(operation) + ":OpenService").c_str(), GetLastError());
+    printFailure(std::cout, openCall, GetLastError());
     return std::nullopt;
   }
   return service;
@@ -99,29 +105,75 @@ int failed(const char* call) {
   return 1;
 }
 
-int printServiceStatus(const ScArguments& parsed, const std::string& name, const char* operation) {
-  ScArguments one = parsed;
-  one.name = name;
-  const auto service = openService(one, SERVICE_QUERY_STATUS, operation);
-  if (!service) return 1;
-  SERVICE_STATUS status{};
-  if (!QueryServiceStatus(service->get(), &status)) return failed("QueryServiceStatus");
-  printStatus(std::cout, name, status);
-  return 0;
+std::optional<std::string> option(const ScArguments& parsed, const char* key) {
+  const auto found = parsed.options.find(key);
+  if (found == parsed.options.end()) return std::nullopt;
+  return found->second;
 }
 
-int query(const ScArguments& parsed) {
-  if (!parsed.name.empty()) return printServiceStatus(parsed, parsed.name, "EnumQueryServicesStatus");
-  if (!openManager(parsed, SC_MANAGER_ENUMERATE_SERVICE)) return failed("OpenSCManager");
-  int status = 0;
-  for (const auto& service : services::all(targetMachine(parsed)->db())) {
-    status |= printServiceStatus(parsed, service.config.name, "EnumQueryServicesStatus");
+void requireOptions(const ScArguments& parsed, const std::vector<std::string>& allowed) {
+  for (const auto& [key, value] : parsed.options) {
+    bool known = false;
+    for (const auto& name : allowed) known = known || name == key;
+    if (known) continue;
+    std::string list;
+    for (const auto& name : allowed) list += (list.empty() ? "" : ", ") + name + "=";
+    throw UsageError("sc " + parsed.verb + " takes " + list + "; not " + key + "=");
+  }
+}
+
+// The status of one service; nothing when the open or the query failed, which is printed.
+std::optional<SERVICE_STATUS> queryStatus(const ScArguments& parsed, const std::string& name) {
+  ScArguments one = parsed;
+  one.name = name;
+  const auto service = openService(one, SERVICE_QUERY_STATUS, kOpenServiceToQuery);
+  if (!service) return std::nullopt;
+  SERVICE_STATUS status{};
+  if (!QueryServiceStatus(service->get(), &status)) {
+    failed("QueryServiceStatus");
+    return std::nullopt;
   }
   return status;
 }
 
+enum class StateFilter { Active, Inactive, All };
+
+// sc lists the services that are not stopped unless state= asks for others.
+StateFilter parseStateFilter(const std::optional<std::string>& text) {
+  const std::string state = lower(text.value_or("active"));
+  if (state == "active") return StateFilter::Active;
+  if (state == "inactive") return StateFilter::Inactive;
+  if (state == "all") return StateFilter::All;
+  throw UsageError("state= takes active, inactive or all, not '" + *text + "'");
+}
+
+bool isListed(StateFilter filter, DWORD state) {
+  if (filter == StateFilter::All) return true;
+  return (state == SERVICE_STOPPED) == (filter == StateFilter::Inactive);
+}
+
+int query(const ScArguments& parsed) {
+  requireOptions(parsed, parsed.name.empty() ? std::vector<std::string>{"state"} : std::vector<std::string>{});
+  if (!parsed.name.empty()) {
+    const auto status = queryStatus(parsed, parsed.name);
+    if (!status) return 1;
+    printStatus(std::cout, parsed.name, *status);
+    return 0;
+  }
+  const StateFilter filter = parseStateFilter(option(parsed, "state"));
+  if (!openManager(parsed, SC_MANAGER_ENUMERATE_SERVICE)) return failed("OpenSCManager");
+  int result = 0;
+  for (const auto& service : services::all(targetMachine(parsed)->db())) {
+    const auto status = queryStatus(parsed, service.config.name);
+    if (!status) result = 1;
+    if (status && isListed(filter, status->dwCurrentState))
+      printStatus(std::cout, service.config.name, *status, &service.config.displayName);
+  }
+  return result;
+}
+
 int queryConfig(const ScArguments& parsed) {
-  const auto service = openService(parsed, SERVICE_QUERY_CONFIG, "QueryServiceConfig");
+  const auto service = openService(parsed, SERVICE_QUERY_CONFIG, kOpenService);
   if (!service) return 1;
   DWORD needed = 0;
   QueryServiceConfigW(service->get(), nullptr, 0, &needed);
@@ -134,7 +186,7 @@ int queryConfig(const ScArguments& parsed) {
 }
 
 int start(const ScArguments& parsed) {
-  const auto service = openService(parsed, SERVICE_START | SERVICE_QUERY_STATUS, "StartService");
+  const auto service = openService(parsed, SERVICE_START | SERVICE_QUERY_STATUS, kOpenServiceToStart);
   if (!service) return 1;
   if (!StartServiceW(service->get(), 0, nullptr)) return failed("StartService");
   SERVICE_STATUS status{};
@@ -144,18 +196,12 @@ int start(const ScArguments& parsed) {
 }
 
 int stop(const ScArguments& parsed) {
-  const auto service = openService(parsed, SERVICE_STOP, "ControlService");
+  const auto service = openService(parsed, SERVICE_STOP, kOpenService);
   if (!service) return 1;
   SERVICE_STATUS status{};
   if (!ControlService(service->get(), SERVICE_CONTROL_STOP, &status)) return failed("ControlService");
   printStatus(std::cout, parsed.name, status);
   return 0;
-}
-
-std::optional<std::string> option(const ScArguments& parsed, const char* key) {
-  const auto found = parsed.options.find(key);
-  if (found == parsed.options.end()) return std::nullopt;
-  return found->second;
 }
 
 DWORD parseStartType(const std::string& text) {
@@ -180,17 +226,6 @@ bool parseYesNo(const std::string& key, const std::string& text) {
   if (lower(text) == "yes") return true;
   if (lower(text) == "no") return false;
   throw UsageError(key + "= takes yes or no, not '" + text + "'");
-}
-
-void requireOptions(const ScArguments& parsed, const std::vector<std::string>& allowed) {
-  for (const auto& [key, value] : parsed.options) {
-    bool known = false;
-    for (const auto& name : allowed) known = known || name == key;
-    if (known) continue;
-    std::string list;
-    for (const auto& name : allowed) list += (list.empty() ? "" : ", ") + name + "=";
-    throw UsageError("sc " + parsed.verb + " takes " + list + "; not " + key + "=");
-  }
 }
 
 const std::vector<std::string> kBehaviourOptions{"starttime", "stoptime", "fails", "stoppable"};
@@ -218,7 +253,7 @@ int config(const ScArguments& parsed) {
   const DWORD startType = option(parsed, "start") ? parseStartType(*option(parsed, "start")) : SERVICE_NO_CHANGE;
   services::Behaviour checked;
   applyBehaviour(parsed, checked);
-  const auto service = openService(parsed, SERVICE_CHANGE_CONFIG, "ChangeServiceConfig");
+  const auto service = openService(parsed, SERVICE_CHANGE_CONFIG, kOpenService);
   if (!service) return 1;
   const auto display = option(parsed, "displayname");
   const auto account = option(parsed, "obj");
@@ -245,6 +280,12 @@ DWORD parseServiceType(const std::string& text) {
   throw UsageError("type= takes own or share, not '" + text + "'");
 }
 
+// Windows takes up to 256 characters for a service's key name, none of them a slash or a
+// backslash.
+bool isServiceName(const std::string& name) {
+  return kr::fromUtf8(name).size() <= 256 && name.find_first_of("/\\") == std::string::npos;
+}
+
 int create(const ScArguments& parsed) {
   std::vector<std::string> allowed{"binpath", "type", "start", "displayname", "obj"};
   allowed.insert(allowed.end(), kBehaviourOptions.begin(), kBehaviourOptions.end());
@@ -262,6 +303,10 @@ int create(const ScArguments& parsed) {
   applyBehaviour(parsed, config.behaviour);
   if (config.startType < SERVICE_AUTO_START) throw UsageError("boot and system start are for drivers only");
   if (!openManager(parsed, SC_MANAGER_CREATE_SERVICE)) return failed("OpenSCManager");
+  if (!isServiceName(config.name)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return failed("CreateService");
+  }
   const auto target = targetMachine(parsed);
   auto& db = target->db();
   const bool nameTaken = services::find(db, config.name).has_value();
@@ -275,7 +320,7 @@ int create(const ScArguments& parsed) {
 
 int remove(const ScArguments& parsed) {
   requireOptions(parsed, {});
-  const auto service = openService(parsed, DELETE, "DeleteService");
+  const auto service = openService(parsed, DELETE, kOpenService);
   if (!service) return 1;
   services::remove(targetMachine(parsed)->db(), parsed.name);
   std::cout << "[SC] DeleteService SUCCESS\n";
@@ -291,7 +336,7 @@ int scCommand(const Arguments& args) {
   const auto verb = verbs.find(parsed.verb);
   if (verb == verbs.end()) throw UsageError("unknown sc command '" + parsed.verb + "'");
   if (parsed.name.empty() && parsed.verb != "query") throw UsageError("sc " + parsed.verb + " takes a service NAME");
-  if (parsed.verb != "config" && parsed.verb != "create") requireOptions(parsed, {});
+  if (parsed.verb != "config" && parsed.verb != "create" && parsed.verb != "query") requireOptions(parsed, {});
   openMachine(parsed.machine);
   if (parsed.verb != "query" && parsed.verb != "qc") requireWritableMachine();
   return verb->second(parsed);
@@ -300,20 +345,21 @@ int scCommand(const Arguments& args) {
 const CommandRegistration registration{{
     "sc",
     "the machine's services, as Windows' sc tool shows and controls them",
-    "sc [\\\\SERVER] query [NAME] [--machine DIR]\n"
+    "sc [\\\\SERVER] query [NAME | state= active|inactive|all] [--machine DIR]\n"
     "       krsetup sc [\\\\SERVER] qc|start|stop|delete NAME [--machine DIR]\n"
     "       krsetup sc [\\\\SERVER] config NAME [start= auto|demand|disabled] [DisplayName= TEXT] [obj= ACCOUNT]\n"
     "                  [binPath= PATH] [BEHAVIOUR…] [--machine DIR]\n"
     "       krsetup sc [\\\\SERVER] create NAME binPath= PATH [type= own|share] [start= auto|demand|disabled]\n"
     "                  [DisplayName= TEXT] [obj= ACCOUNT] [BEHAVIOUR…] [--machine DIR]\n\n"
-    "query shows a service's status, or every service's; qc its configuration and how it\n"
-    "behaves; start and stop send the start or the stop and show the status that follows;\n"
-    "config changes the start type and the other values given; create adds a stopped\n"
-    "service and delete removes one. Failures are shown as sc shows them, \"[SC] CALL\n"
-    "FAILED CODE:\" and the system's message, with exit status 1. The calls follow Windows'\n"
-    "access rules: a process that is not elevated (machine fact process.elevated=0) may\n"
-    "query but not control, change, create or delete. \\\\SERVER names another machine of the\n"
-    "network (krsetup network).\n\n"
+    "query shows a service's status, or, with its display name, that of every service that\n"
+    "is not stopped (state= inactive: the stopped ones; state= all: every one); qc a\n"
+    "service's configuration and how it behaves; start and stop send the start or the\n"
+    "stop and show the status that follows; config changes the start type and the other\n"
+    "values given; create adds a stopped service and delete removes one. Failures are\n"
+    "shown as sc shows them, \"[SC] CALL FAILED CODE:\" and the system's message, with exit\n"
+    "status 1. The calls follow Windows' access rules: a process that is not elevated\n"
+    "(machine fact process.elevated=0) may query but not control, change, create or\n"
+    "delete. \\\\SERVER names another machine of the network (krsetup network).\n\n"
     "BEHAVIOUR, how the emulated service acts on the machine's clock:\n"
     "  starttime= MS       time in START_PENDING before it runs (default 0)\n"
     "  stoptime= MS|never  time in STOP_PENDING before it stops; never: it hangs (default 0)\n"
