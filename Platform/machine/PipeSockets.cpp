@@ -61,6 +61,12 @@ std::string pipeSocketPath(const std::string& machineRoot, const std::string& pi
   return (std::filesystem::path(machineRoot) / "pipes" / fileNameOf(pipeNameUtf8)).string();
 }
 
+std::string refusalNoticePath(const std::string& socketPath) { return socketPath + ".refusing"; }
+
+bool refusalPublished(const std::string& socketPath) {
+  return ::access(refusalNoticePath(socketPath).c_str(), F_OK) == 0;
+}
+
 bool socketAddressFor(const std::string& path, sockaddr_un& address, int* folderFd) {
   std::memset(&address, 0, sizeof address);
   address.sun_family = AF_UNIX;
@@ -99,7 +105,9 @@ bool sendHello(int fd, const PipeHello& hello) { return sendWhole(fd, hello); }
 
 std::optional<PipeHello> receiveHello(int fd) {
   auto hello = receiveWhole<PipeHello>(fd);
-  if (!hello || (hello->kind != PipeHelloKind::Open && hello->kind != PipeHelloKind::WaitProbe) ||
+  if (!hello ||
+      (hello->kind != PipeHelloKind::Open && hello->kind != PipeHelloKind::WaitProbe &&
+       hello->kind != PipeHelloKind::OpenUnanswered) ||
       static_cast<std::uint32_t>(hello->level) > 3)
     return std::nullopt;
   return hello;
