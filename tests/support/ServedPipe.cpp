@@ -12,19 +12,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/BuiltPrograms.h"
+
 namespace kr::test {
 
-std::filesystem::path krsetupProgram() {
-  const char* bin = std::getenv("KR_BIN_DIR");
-  if (!bin || !*bin)
-    throw std::runtime_error(
-        "KR_BIN_DIR does not name the folder of the built programs: run the tests with ctest, "
-        "or set KR_BIN_DIR=build/bin");
-  return std::filesystem::path(bin) / "krsetup";
-}
-
 ServedPipe::ServedPipe(const std::filesystem::path& machineRoot, const std::vector<std::string>& options) {
-  std::vector<std::string> args{krsetupProgram().string(), "pipe", "serve", "--machine", machineRoot.string()};
+  std::vector<std::string> args{(builtProgramFolder() / "krsetup").string(), "pipe", "serve", "--machine",
+                                machineRoot.string()};
   args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());

@@ -12,9 +12,6 @@
 
 namespace kr::test {
 
-// The built krsetup, from KR_BIN_DIR; throws with a message saying how to set it.
-std::filesystem::path krsetupProgram();
-
 class ServedPipe {
  public:
   // Returns once the process serves the pipe; throws with its output when it cannot.

@@ -111,6 +111,7 @@ TEST_F(ScCommandTest, FailuresAreShownAsScShowsThem) {
     std::string out;
   };
   const std::string kNoService = "The specified service does not exist as an installed service.\n";
+  const std::string kBadName = "The filename, directory name, or volume label syntax is incorrect.\n";
   const Case cases[] = {
       {{"sc", "query", "Nope"},
        "[SC] EnumQueryServicesStatus:OpenService FAILED 1060:\n\nThe specified service does not exist as an installed "
@@ -131,6 +132,9 @@ TEST_F(ScCommandTest, FailuresAreShownAsScShowsThem) {
        "[SC] CreateService FAILED 1078:\n\nThe name is already in use as either a service name or a service display "
        "name.\n"},
       {{"sc", "\\\\SRV9", "query", "Spooler"}, "[SC] OpenSCManager FAILED 1722:\n\nThe RPC server is unavailable.\n"},
+      {{"sc", "create", "ZO\\Svc", "binPath=", "x.exe"}, "[SC] CreateService FAILED 123:\n\n" + kBadName},
+      {{"sc", "create", "ZO/Svc", "binPath=", "x.exe"}, "[SC] CreateService FAILED 123:\n\n" + kBadName},
+      {{"sc", "create", std::string(257, 'S'), "binPath=", "x.exe"}, "[SC] CreateService FAILED 123:\n\n" + kBadName},
   };
   for (const auto& c : cases) {
     const auto result = krsetup(c.args);

@@ -280,6 +280,12 @@ DWORD parseServiceType(const std::string& text) {
   throw UsageError("type= takes own or share, not '" + text + "'");
 }
 
+// Windows takes up to 256 characters for a service's key name, none of them a slash or a
+// backslash.
+bool isServiceName(const std::string& name) {
+  return kr::fromUtf8(name).size() <= 256 && name.find_first_of("/\\") == std::string::npos;
+}
+
 int create(const ScArguments& parsed) {
   std::vector<std::string> allowed{"binpath", "type", "start", "displayname", "obj"};
   allowed.insert(allowed.end(), kBehaviourOptions.begin(), kBehaviourOptions.end());
@@ -297,6 +303,10 @@ int create(const ScArguments& parsed) {
   applyBehaviour(parsed, config.behaviour);
   if (config.startType < SERVICE_AUTO_START) throw UsageError("boot and system start are for drivers only");
   if (!openManager(parsed, SC_MANAGER_CREATE_SERVICE)) return failed("OpenSCManager");
+  if (!isServiceName(config.name)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return failed("CreateService");
+  }
   const auto target = targetMachine(parsed);
   auto& db = target->db();
   const bool nameTaken = services::find(db, config.name).has_value();
