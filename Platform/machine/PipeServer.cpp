@@ -1,5 +1,6 @@
 #include "machine/PipeServer.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -58,7 +59,7 @@ PipeServerConnection::PipeServerConnection(PipeServerConnection&& other) noexcep
   other.fd_ = -1;
 }
 
-bool PipeServerConnection::answer(std::uint32_t status) { return sendStatus(fd_, status); }
+bool PipeServerConnection::answer(std::uint32_t status) { return !awaitsAnswer() || sendStatus(fd_, status); }
 
 std::optional<std::vector<unsigned char>> PipeServerConnection::receive() {
   ssize_t size;
@@ -74,7 +75,7 @@ bool PipeServerConnection::send(const void* bytes, std::size_t count) {
   return ::send(fd_, bytes, count, MSG_NOSIGNAL) == static_cast<ssize_t>(count);
 }
 
-PipeServer::PipeServer(const std::string& machineRoot, const std::string& pipeNameUtf8)
+PipeServer::PipeServer(const std::string& machineRoot, const std::string& pipeNameUtf8, bool refusing)
     : path_(pipeSocketPath(machineRoot, pipeNameUtf8)) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
@@ -85,8 +86,10 @@ PipeServer::PipeServer(const std::string& machineRoot, const std::string& pipeNa
       // A socket file that nobody answers on is left from a server that has gone.
       if (someoneListens(path_)) throw std::runtime_error("another process serves this pipe already");
       std::filesystem::remove(path_, ec);
+      std::filesystem::remove(refusalNoticePath(path_), ec);
       if (!bindTo(fd_, path_)) throw std::runtime_error("another process serves this pipe already");
     }
+    publishRefusal(refusing);
     if (::listen(fd_, 64) != 0) throw std::runtime_error(std::string("cannot listen: ") + std::strerror(errno));
   } catch (...) {
     ::close(fd_);
@@ -98,6 +101,19 @@ PipeServer::~PipeServer() {
   ::close(fd_);
   std::error_code ec;
   std::filesystem::remove(path_, ec);
+  std::filesystem::remove(refusalNoticePath(path_), ec);
+}
+
+void PipeServer::publishRefusal(bool refusing) {
+  const std::string notice = refusalNoticePath(path_);
+  if (!refusing) {
+    std::error_code ec;
+    std::filesystem::remove(notice, ec);
+    return;
+  }
+  const int fd = ::open(notice.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::runtime_error("cannot publish the pipe's refusal: " + std::string(std::strerror(errno)));
+  ::close(fd);
 }
 
 std::optional<PipeServerConnection> PipeServer::accept(int timeoutMs) {

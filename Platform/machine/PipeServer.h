@@ -25,6 +25,9 @@ class KRAPI PipeServerConnection {
   bool isWaitProbe() const { return hello_.kind == PipeHelloKind::WaitProbe; }
   ImpersonationLevel impersonationLevel() const { return hello_.level; }
 
+  // Whether the client waits for an answer: it found the refusal notice. A client that
+  // did not is let in whatever is answered.
+  bool awaitsAnswer() const { return hello_.kind != PipeHelloKind::OpenUnanswered; }
   // Answers the open: 0 lets the client in, ERROR_PIPE_BUSY or ERROR_ACCESS_DENIED refuse it.
   bool answer(std::uint32_t status);
   // The client's next message; nothing when the client has closed its end or sent
@@ -39,9 +42,10 @@ class KRAPI PipeServerConnection {
 
 class KRAPI PipeServer {
  public:
-  // Serves \\.\pipe\NAME of the machine in machineRoot. Throws std::runtime_error when
-  // another process serves it already or the socket cannot be made.
-  PipeServer(const std::string& machineRoot, const std::string& pipeNameUtf8);
+  // Serves \\.\pipe\NAME of the machine in machineRoot, refusing opens from the start
+  // when asked. Throws std::runtime_error when another process serves it already or the
+  // socket cannot be made.
+  PipeServer(const std::string& machineRoot, const std::string& pipeNameUtf8, bool refusing = false);
   ~PipeServer();
   PipeServer(const PipeServer&) = delete;
   PipeServer& operator=(const PipeServer&) = delete;
@@ -50,6 +54,9 @@ class KRAPI PipeServer {
   // when none came in that time, the wait was interrupted by a signal, or the client
   // said no hello within 5 seconds.
   std::optional<PipeServerConnection> accept(int timeoutMs);
+
+  // Publishes that opens are refused from now on, or withdraws that notice.
+  void publishRefusal(bool refusing);
 
   const std::string& socketPath() const { return path_; }
 

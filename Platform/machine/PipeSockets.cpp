@@ -24,7 +24,8 @@ std::string fileNameOf(const std::string& pipeName) {
   for (const char ch : pipeName) {
     auto c = static_cast<unsigned char>(ch);
     if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
-    if (keptAsIs(c)) {
+    // A leading point is escaped too, so that no name is "." or "..".
+    if (keptAsIs(c) && !(c == '.' && name.empty())) {
       name += static_cast<char>(c);
     } else {
       char escaped[4];
@@ -58,6 +59,12 @@ const char* impersonationLevelName(ImpersonationLevel level) {
 
 std::string pipeSocketPath(const std::string& machineRoot, const std::string& pipeNameUtf8) {
   return (std::filesystem::path(machineRoot) / "pipes" / fileNameOf(pipeNameUtf8)).string();
+}
+
+std::string refusalNoticePath(const std::string& socketPath) { return socketPath + ".refusing"; }
+
+bool refusalPublished(const std::string& socketPath) {
+  return ::access(refusalNoticePath(socketPath).c_str(), F_OK) == 0;
 }
 
 bool socketAddressFor(const std::string& path, sockaddr_un& address, int* folderFd) {
@@ -98,7 +105,9 @@ bool sendHello(int fd, const PipeHello& hello) { return sendWhole(fd, hello); }
 
 std::optional<PipeHello> receiveHello(int fd) {
   auto hello = receiveWhole<PipeHello>(fd);
-  if (!hello || (hello->kind != PipeHelloKind::Open && hello->kind != PipeHelloKind::WaitProbe) ||
+  if (!hello ||
+      (hello->kind != PipeHelloKind::Open && hello->kind != PipeHelloKind::WaitProbe &&
+       hello->kind != PipeHelloKind::OpenUnanswered) ||
       static_cast<std::uint32_t>(hello->level) > 3)
     return std::nullopt;
   return hello;

@@ -1,8 +1,12 @@
 // Where a machine's named pipes live and how their two ends meet: each pipe is a
 // listening sequenced-packet socket (message mode) in the machine's folder "pipes/".
-// A client opens it by sending a hello (open or wait probe, and the impersonation level
-// it allows); the serving process answers with one status word (0, ERROR_PIPE_BUSY or
-// ERROR_ACCESS_DENIED) before any message of the pipe itself.
+// A client opens it by sending a hello (the kind of open, and the impersonation level it
+// allows). While the serving process refuses opens (busy or access denied) it says so in
+// a notice file beside the socket; a client that finds the notice asks, and the serving
+// process answers with one status word (0, ERROR_PIPE_BUSY or ERROR_ACCESS_DENIED) before
+// any message of the pipe itself. Without the notice the open needs no answer, so a free
+// pipe opens without a round trip. A serving process only ever withdraws a refusal it has
+// published after it started, so a client that found no notice is let in.
 #pragma once
 
 #include <sys/socket.h>
@@ -16,7 +20,11 @@
 
 namespace kr::machine {
 
-enum class PipeHelloKind : std::uint32_t { Open = 1, WaitProbe = 2 };
+enum class PipeHelloKind : std::uint32_t {
+  Open = 1,            // asks whether it may open, and waits for the answer
+  WaitProbe = 2,       // asks whether an instance is free, and goes
+  OpenUnanswered = 3,  // opens a pipe that refuses nobody
+};
 
 // What the client lets the serving process do with its identity.
 enum class ImpersonationLevel : std::uint32_t { Anonymous = 0, Identification = 1, Impersonation = 2, Delegation = 3 };
@@ -30,6 +38,11 @@ KRAPI const char* impersonationLevelName(ImpersonationLevel level);
 
 // The socket file of the pipe NAME (case-insensitive, as pipe names are) in a machine folder.
 KRAPI std::string pipeSocketPath(const std::string& machineRoot, const std::string& pipeNameUtf8);
+
+// The notice file of a pipe that refuses opens, beside its socket file.
+KRAPI std::string refusalNoticePath(const std::string& socketPath);
+// Whether the pipe's serving process refuses opens at the moment.
+KRAPI bool refusalPublished(const std::string& socketPath);
 
 // A Unix socket address for path; a path too long for sun_path is reached through a
 // descriptor of its folder, which *folderFd then holds (the caller closes it).

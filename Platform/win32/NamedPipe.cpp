@@ -66,8 +66,8 @@ class Socket {
   int fd_;
 };
 
-// Says hello on a new connection to the pipe and takes the serving process's answer;
-// ERROR_SUCCESS with the socket connected, or the error of the open.
+// Says hello on a new connection to the pipe and, when the hello asks, takes the serving
+// process's answer; ERROR_SUCCESS with the socket connected, or the error of the open.
 DWORD reachPipe(const std::string& socketPath, kr::machine::PipeHello hello, Socket& socket) {
   if (socket.fd() < 0) return ERROR_NOT_ENOUGH_MEMORY;
   sockaddr_un address;
@@ -78,6 +78,7 @@ DWORD reachPipe(const std::string& socketPath, kr::machine::PipeHello hello, Soc
   if (folder >= 0) ::close(folder);
   if (rc != 0) return error == EACCES || error == EPERM ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
   if (!kr::machine::sendHello(socket.fd(), hello)) return ERROR_FILE_NOT_FOUND;
+  if (hello.kind == PipeHelloKind::OpenUnanswered) return ERROR_SUCCESS;
   const auto status = kr::machine::receiveStatus(socket.fd());
   // A serving process that goes away before it answers has no free instance either.
   if (!status) return ERROR_PIPE_BUSY;
@@ -174,7 +175,9 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD, LPSECURI
     if (creationDisposition != OPEN_EXISTING) return failOpen(ERROR_NOT_SUPPORTED);
     if (auto code = createFileFault.take()) return failOpen(static_cast<DWORD>(*code));
     Socket socket;
-    const DWORD status = reachPipe(socketPath, {PipeHelloKind::Open, levelAllowed(flagsAndAttributes)}, socket);
+    const PipeHelloKind kind =
+        kr::machine::refusalPublished(socketPath) ? PipeHelloKind::Open : PipeHelloKind::OpenUnanswered;
+    const DWORD status = reachPipe(socketPath, {kind, levelAllowed(flagsAndAttributes)}, socket);
     if (status != ERROR_SUCCESS) return failOpen(status);
     return kr::win32::insertHandle(std::make_shared<PipeClient>(socket.release(), desiredAccess));
   } catch (const std::bad_alloc&) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -23,8 +24,9 @@ Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end());
 // A pipe of the test machine served by a thread: each connection goes to the handler.
 class ServingThread {
  public:
-  ServingThread(const std::string& root, const std::string& name, std::function<void(PipeServerConnection&)> handler)
-      : server_(root, name), thread_([this, handler] {
+  ServingThread(const std::string& root, const std::string& name, std::function<void(PipeServerConnection&)> handler,
+                bool refusing = false)
+      : server_(root, name, refusing), thread_([this, handler] {
           while (!stop_)
             if (auto client = server_.accept(20)) handler(*client);
         }) {}
@@ -103,7 +105,7 @@ TEST_F(NamedPipeTest, OpenReachesThePipeByTheNamesOfThisMachineOnly) {
 
 TEST_F(NamedPipeTest, TheServingProcessCanRefuseAnOpen) {
   for (const DWORD status : {ERROR_PIPE_BUSY, ERROR_ACCESS_DENIED}) {
-    ServingThread serving(root(), "p", answering(status));
+    ServingThread serving(root(), "p", answering(status), true);
     EXPECT_EQ(openError(u"\\\\.\\pipe\\p"), status);
   }
 }
@@ -264,6 +266,53 @@ TEST_F(NamedPipeTest, ArmedFaultsFailTheirCalls) {
   EXPECT_TRUE(ReadFile(h, buffer, sizeof buffer, &count, nullptr));
   EXPECT_EQ(std::string(buffer, count), "reply");
   CloseHandle(h);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PipeSocketPathTest, EveryPipeNameStaysAFileOfThePipeFolder) {
+  for (const char* name : {".", "..", "../machine.db", "a/../../b", "..\\..\\x", "MSSQL$KRV\\sql\\query"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path path = kr::machine::pipeSocketPath("/m", name);
+    EXPECT_EQ(path.parent_path(), "/m/pipes");
+    EXPECT_NE(path.filename(), ".");
+    EXPECT_NE(path.filename(), "..");
+  }
+  EXPECT_EQ(kr::machine::pipeSocketPath("/m", "KRVIpcAdminApi"), kr::machine::pipeSocketPath("/m", "krvipcadminapi"));
+  EXPECT_NE(kr::machine::pipeSocketPath("/m", std::string(300, 'a')),
+            kr::machine::pipeSocketPath("/m", std::string(301, 'a')));
+}
+
+}  // namespace
+
+namespace {
+
+class PipeRefusalTest : public kr::test::MachineTest {};
+
+TEST_F(PipeRefusalTest, OnlyAClientThatFindsTheNoticeAsksWhetherItMayOpen) {
+  std::vector<bool> asked;
+  kr::machine::PipeServer server(testMachine_.root().string(), "p", true);
+  std::thread serving([&] {
+    for (int i = 0; i < 2; ++i) {
+      auto client = server.accept(5000);
+      ASSERT_TRUE(client);
+      asked.push_back(client->awaitsAnswer());
+      client->answer(ERROR_PIPE_BUSY);
+      server.publishRefusal(false);
+    }
+  });
+  const HANDLE refused =
+      CreateFileW(u"\\\\.\\pipe\\p", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(refused, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PIPE_BUSY);
+  const HANDLE opened =
+      CreateFileW(u"\\\\.\\pipe\\p", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(opened, INVALID_HANDLE_VALUE);
+  serving.join();
+  CloseHandle(opened);
+  EXPECT_EQ(asked, (std::vector<bool>{true, false}));
 }
 
 }  // namespace

@@ -4,13 +4,12 @@
 #include <sstream>
 
 #include "crt/Utf.h"
-#include "database/DatabaseProcessState.h"
-#include "database/PooledConnection.h"
 #include "machine/Faults.h"
 #include "machine/RegistryStore.h"
 #include "machine/SqliteDb.h"
 #include "sqlkit/Instances.h"
 #include "sqlkit/ProductDatabase.h"
+#include "support/DatabaseProcessReset.h"
 #include "support/OwnProcessPerTest.h"
 #include "system/StoredPassword.h"
 
@@ -37,11 +36,7 @@ void ProductDatabaseTest::SetUp() {
   setNumber("IsTrusted", 1);
 }
 
-void ProductDatabaseTest::TearDown() {
-  auto& state = Database::ProcessState();
-  for (Database::CPooledConnection* connection : state.pool) delete connection;
-  state.pool.clear();
-}
+void ProductDatabaseTest::TearDown() { EmptyPool(); }
 
 void ProductDatabaseTest::setText(const std::string& name, const std::string& text) {
   registry::setString(testMachine_.machine().db(), registry::Root::LocalMachine, kProductKey, name, text);

@@ -16,10 +16,9 @@
 
 namespace kr::test {
 
-std::filesystem::path krsetupProgram() { return builtProgramFolder() / "krsetup"; }
-
 ServedPipe::ServedPipe(const std::filesystem::path& machineRoot, const std::vector<std::string>& options) {
-  std::vector<std::string> args{krsetupProgram().string(), "pipe", "serve", "--machine", machineRoot.string()};
+  std::vector<std::string> args{(builtProgramFolder() / "krsetup").string(), "pipe", "serve", "--machine",
+                                machineRoot.string()};
   args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());

@@ -12,9 +12,6 @@
 
 namespace kr::test {
 
-// The built krsetup.
-std::filesystem::path krsetupProgram();
-
 class ServedPipe {
  public:
   // Returns once the process serves the pipe; throws with its output when it cannot.

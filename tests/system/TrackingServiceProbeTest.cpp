@@ -1,3 +1,5 @@
+#include <Poco/FormattingChannel.h>
+#include <Poco/Logger.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -23,9 +25,17 @@ namespace services = kr::machine::services;
 const kr::test::OwnProcessPerTest ownProcess{"the logging set-up runs once per process", {"TrackingServiceProbeTest"}};
 
 constexpr const char* kTrackingService = "ZERedeviva";
+constexpr const char* kLogElsewhere =
+    "the log of this process went to an earlier test's machine: run this test by itself (ctest does)";
 
 class TrackingServiceProbeTest : public kr::test::MachineTest {
  protected:
+  // The log file is chosen once per process, by its first message: a test that reads
+  // this machine's log needs a process whose logging has not started yet.
+  static bool loggingStarted() {
+    return dynamic_cast<Poco::FormattingChannel*>(Poco::Logger::root().getChannel().get()) != nullptr;
+  }
+
   std::filesystem::path root() const { return testMachine_.root(); }
 
   static CServiceStatus probe(const std::u16string& server = u"PC01") {
@@ -60,6 +70,7 @@ class TrackingServiceProbeTest : public kr::test::MachineTest {
 };
 
 TEST_F(TrackingServiceProbeTest, AServiceThatAnswersGivesItsValues) {
+  if (loggingStarted()) GTEST_SKIP() << kLogElsewhere;
   ServedPipe served(root(), {"--database-server", "SRV1\\KRV", "--database-catalog", "Tallyvane", "--connectivity", "1",
                              "--version", "9.6.84.4680", "--logon", "CORP\\svc-track"});
   const CServiceStatus status = probe();
@@ -134,6 +145,7 @@ TEST_F(TrackingServiceProbeTest, APipeThatFailsGivesItsOwnStateWithoutTheManager
 }
 
 TEST_F(TrackingServiceProbeTest, WithoutThePipeTheManagerTellsTheState) {
+  if (loggingStarted()) GTEST_SKIP() << kLogElsewhere;
   kr::test::addService(kTrackingService, {.startMs = 5000, .stopMs = 5000}, false);
   EXPECT_EQ(probe().state, TrackingServiceStopped);
   control(SERVICE_CONTROL_CONTINUE);                      // a start
@@ -169,6 +181,7 @@ TEST_F(TrackingServiceProbeTest, AManagerThatCannotAnswerGivesItsError) {
 }
 
 TEST_F(TrackingServiceProbeTest, AServiceThatIsNotInstalledOrNotOpenToTheCallerHasNoAccount) {
+  if (loggingStarted()) GTEST_SKIP() << kLogElsewhere;
   CServiceStatus status;
   status.server = u"PC01";
   status.logonAccount.SetFromText(u"CORP\\old");

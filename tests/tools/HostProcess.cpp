@@ -141,8 +141,17 @@ void TerminalHost::type(const std::string& line) {
 int TerminalHost::finish() {
   while (readMore()) {
   }
+  // A program still waiting for input once its output has gone quiet would hang the test.
   int status = 0;
-  waitpid(child_, &status, 0);
+  for (int waited = 0; waitpid(child_, &status, WNOHANG) == 0; ++waited) {
+    if (waited == 3000) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+      child_ = -1;
+      return -1;
+    }
+    usleep(10000);
+  }
   child_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

@@ -31,7 +31,8 @@ class TerminalHost {
   bool waitFor(const std::string& text);
   // Types a line and its Enter.
   void type(const std::string& line);
-  // Waits for the program's end; its exit status.
+  // Waits for the program's end; its exit status, or -1 when it has not ended 30 s after its
+  // output went quiet (it is then killed).
   int finish();
   // Everything the terminal showed so far.
   const std::string& screen() const { return screen_; }

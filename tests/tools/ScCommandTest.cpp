@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "HostProcess.h"
 
 namespace {
@@ -58,17 +60,47 @@ TEST_F(ScCommandTest, AServiceIsCreatedInspectedControlledAndDeleted) {
   EXPECT_THAT(krsetup({"sc", "qc", "ZORuruzur"}).out, HasSubstr("START_TYPE         : 4   DISABLED"));
 
   EXPECT_EQ(krsetup({"sc", "delete", "ZORuruzur"}).out, "[SC] DeleteService SUCCESS\n");
-  EXPECT_THAT(krsetup({"sc", "query"}).out, Not(HasSubstr("ZORuruzur")));
+  EXPECT_THAT(krsetup({"sc", "query", "state=", "all"}).out, Not(HasSubstr("ZORuruzur")));
 }
 
 TEST_F(ScCommandTest, TheDefaultMachineHasTheServerServicesAndNoCompanionService) {
-  const auto all = krsetup({"sc", "query"});
+  const auto all = krsetup({"sc", "query", "state=", "all"});
   EXPECT_EQ(all.status, 0) << all.err;
-  EXPECT_THAT(all.out, HasSubstr("SERVICE_NAME: Spooler\n        TYPE               : 110  WIN32_OWN_PROCESS "
-                                 "(interactive)\n        STATE              : 4  RUNNING"));
-  EXPECT_THAT(all.out, HasSubstr("SERVICE_NAME: aspnet_state\n        TYPE               : 10  WIN32_OWN_PROCESS\n"
+  EXPECT_THAT(all.out, HasSubstr("SERVICE_NAME: Spooler\nDISPLAY_NAME: Print Spooler\n"
+                                 "        TYPE               : 110  WIN32_OWN_PROCESS (interactive)\n"
+                                 "        STATE              : 4  RUNNING"));
+  EXPECT_THAT(all.out, HasSubstr("SERVICE_NAME: aspnet_state\nDISPLAY_NAME: ASP.NET State Service\n"
+                                 "        TYPE               : 10  WIN32_OWN_PROCESS\n"
                                  "        STATE              : 1  STOPPED"));
   EXPECT_THAT(all.out, Not(HasSubstr("ZORuruzur")));
+}
+
+TEST_F(ScCommandTest, AListOfServicesShowsTheStatesAskedFor) {
+  EXPECT_EQ(krsetup({"sc", "create", "Slow", "binPath=", "C:\\slow.exe", "starttime=", "5000"}).status, 0);
+  EXPECT_EQ(krsetup({"sc", "start", "Slow"}).status, 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> listed;
+  };
+  // A service that is starting counts as active, as a running one does.
+  const Case cases[] = {
+      {{"sc", "query"}, {"Slow", "Spooler"}},
+      {{"sc", "query", "state=", "active"}, {"Slow", "Spooler"}},
+      {{"sc", "query", "state=", "inactive"}, {"aspnet_state"}},
+      {{"sc", "query", "state=", "ALL"}, {"Slow", "Spooler", "aspnet_state"}},
+  };
+  for (const auto& c : cases) {
+    const auto result = krsetup(c.args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> listed;
+    for (std::size_t at = result.out.find("SERVICE_NAME: "); at != std::string::npos;
+         at = result.out.find("SERVICE_NAME: ", at + 1))
+      listed.push_back(result.out.substr(at + 14, result.out.find('\n', at) - at - 14));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, c.listed) << c.args.back();
+  }
+  // A service asked for by name is shown whatever its state, without its display name.
+  EXPECT_THAT(krsetup({"sc", "query", "aspnet_state"}).out, HasSubstr("SERVICE_NAME: aspnet_state\n        TYPE"));
 }
 
 TEST_F(ScCommandTest, FailuresAreShownAsScShowsThem) {
@@ -79,6 +111,7 @@ TEST_F(ScCommandTest, FailuresAreShownAsScShowsThem) {
     std::string out;
   };
   const std::string kNoService = "The specified service does not exist as an installed service.\n";
+  const std::string kBadName = "The filename, directory name, or volume label syntax is incorrect.\n";
   const Case cases[] = {
       {{"sc", "query", "Nope"},
        "[SC] EnumQueryServicesStatus:OpenService FAILED 1060:\n\nThe specified service does not exist as an installed "
@@ -99,6 +132,9 @@ TEST_F(ScCommandTest, FailuresAreShownAsScShowsThem) {
        "[SC] CreateService FAILED 1078:\n\nThe name is already in use as either a service name or a service display "
        "name.\n"},
       {{"sc", "\\\\SRV9", "query", "Spooler"}, "[SC] OpenSCManager FAILED 1722:\n\nThe RPC server is unavailable.\n"},
+      {{"sc", "create", "ZO\\Svc", "binPath=", "x.exe"}, "[SC] CreateService FAILED 123:\n\n" + kBadName},
+      {{"sc", "create", "ZO/Svc", "binPath=", "x.exe"}, "[SC] CreateService FAILED 123:\n\n" + kBadName},
+      {{"sc", "create", std::string(257, 'S'), "binPath=", "x.exe"}, "[SC] CreateService FAILED 123:\n\n" + kBadName},
   };
   for (const auto& c : cases) {
     const auto result = krsetup(c.args);
@@ -141,6 +177,8 @@ TEST_F(ScCommandTest, MistakesInTheCommandAreRefusedWithTheUsage) {
       {{"sc", "create", "New", "binPath=", "x.exe", "stoptime=", "-1"}, "stoptime= takes milliseconds"},
       {{"sc", "create", "New", "binPath=", "x.exe", "fails=", "maybe"}, "fails= takes yes or no"},
       {{"sc", "stop", "Spooler", "start=", "auto"}, "sc stop takes ; not start="},
+      {{"sc", "query", "state=", "paused"}, "state= takes active, inactive or all, not 'paused'"},
+      {{"sc", "query", "Spooler", "state=", "all"}, "not state="},
   };
   for (const auto& c : cases) {
     const auto result = krsetup(c.args);

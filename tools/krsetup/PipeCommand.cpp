@@ -113,11 +113,11 @@ void record(const std::string& file, const std::vector<unsigned char>& request) 
   if (!out) std::cerr << "krsetup pipe: cannot write the request to " << file << "\n";
 }
 
-void serveOne(kr::machine::PipeServerConnection& client, const ServeOptions& options, const std::string& reply,
-              std::int64_t& busyLeft) {
+void serveOne(kr::machine::PipeServer& server, kr::machine::PipeServerConnection& client, const ServeOptions& options,
+              const std::string& reply, std::int64_t& busyLeft) {
   const char* what = client.isWaitProbe() ? "a wait" : "an open";
-  if (busyLeft != 0) {
-    if (busyLeft > 0) --busyLeft;
+  if (busyLeft != 0 && client.awaitsAnswer()) {
+    if (busyLeft > 0 && --busyLeft == 0 && !options.deny) server.publishRefusal(false);
     client.answer(ERROR_PIPE_BUSY);
     std::cout << what << " found every instance busy" << std::endl;
     return;
@@ -126,7 +126,7 @@ void serveOne(kr::machine::PipeServerConnection& client, const ServeOptions& opt
     client.answer(ERROR_SUCCESS);
     return;
   }
-  if (options.deny) {
+  if (options.deny && client.awaitsAnswer()) {
     client.answer(ERROR_ACCESS_DENIED);
     std::cout << "refused an open: access denied" << std::endl;
     return;
@@ -156,7 +156,7 @@ int serve(const ServeOptions& options) {
   openMachine(options.machine);
   const std::string reply = replyMessage(replyText(options), options.length, options.terminatingZero);
   auto& machine = kr::machine::Machine::current();
-  kr::machine::PipeServer server(machine.root(), options.pipeName);
+  kr::machine::PipeServer server(machine.root(), options.pipeName, options.deny || options.busy != 0);
   struct sigaction stop {};
   stop.sa_handler = requestStop;
   sigaction(SIGTERM, &stop, nullptr);
@@ -166,7 +166,7 @@ int serve(const ServeOptions& options) {
             << machine.root() << " (stop with Ctrl-C)" << std::endl;
   std::int64_t busyLeft = options.busy;
   while (!stopRequested) {
-    if (auto client = server.accept(250)) serveOne(*client, options, reply, busyLeft);
+    if (auto client = server.accept(250)) serveOne(server, *client, options, reply, busyLeft);
   }
   std::cout << "stopped" << std::endl;
   return 0;

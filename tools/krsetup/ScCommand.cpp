@@ -105,25 +105,71 @@ int failed(const char* call) {
   return 1;
 }
 
-int printServiceStatus(const ScArguments& parsed, const std::string& name) {
+std::optional<std::string> option(const ScArguments& parsed, const char* key) {
+  const auto found = parsed.options.find(key);
+  if (found == parsed.options.end()) return std::nullopt;
+  return found->second;
+}
+
+void requireOptions(const ScArguments& parsed, const std::vector<std::string>& allowed) {
+  for (const auto& [key, value] : parsed.options) {
+    bool known = false;
+    for (const auto& name : allowed) known = known || name == key;
+    if (known) continue;
+    std::string list;
+    for (const auto& name : allowed) list += (list.empty() ? "" : ", ") + name + "=";
+    throw UsageError("sc " + parsed.verb + " takes " + list + "; not " + key + "=");
+  }
+}
+
+// The status of one service; nothing when the open or the query failed, which is printed.
+std::optional<SERVICE_STATUS> queryStatus(const ScArguments& parsed, const std::string& name) {
   ScArguments one = parsed;
   one.name = name;
   const auto service = openService(one, SERVICE_QUERY_STATUS, kOpenServiceToQuery);
-  if (!service) return 1;
+  if (!service) return std::nullopt;
   SERVICE_STATUS status{};
-  if (!QueryServiceStatus(service->get(), &status)) return failed("QueryServiceStatus");
-  printStatus(std::cout, name, status);
-  return 0;
+  if (!QueryServiceStatus(service->get(), &status)) {
+    failed("QueryServiceStatus");
+    return std::nullopt;
+  }
+  return status;
+}
+
+enum class StateFilter { Active, Inactive, All };
+
+// sc lists the services that are not stopped unless state= asks for others.
+StateFilter parseStateFilter(const std::optional<std::string>& text) {
+  const std::string state = lower(text.value_or("active"));
+  if (state == "active") return StateFilter::Active;
+  if (state == "inactive") return StateFilter::Inactive;
+  if (state == "all") return StateFilter::All;
+  throw UsageError("state= takes active, inactive or all, not '" + *text + "'");
+}
+
+bool isListed(StateFilter filter, DWORD state) {
+  if (filter == StateFilter::All) return true;
+  return (state == SERVICE_STOPPED) == (filter == StateFilter::Inactive);
 }
 
 int query(const ScArguments& parsed) {
-  if (!parsed.name.empty()) return printServiceStatus(parsed, parsed.name);
-  if (!openManager(parsed, SC_MANAGER_ENUMERATE_SERVICE)) return failed("OpenSCManager");
-  int status = 0;
-  for (const auto& service : services::all(targetMachine(parsed)->db())) {
-    status |= printServiceStatus(parsed, service.config.name);
+  requireOptions(parsed, parsed.name.empty() ? std::vector<std::string>{"state"} : std::vector<std::string>{});
+  if (!parsed.name.empty()) {
+    const auto status = queryStatus(parsed, parsed.name);
+    if (!status) return 1;
+    printStatus(std::cout, parsed.name, *status);
+    return 0;
   }
-  return status;
+  const StateFilter filter = parseStateFilter(option(parsed, "state"));
+  if (!openManager(parsed, SC_MANAGER_ENUMERATE_SERVICE)) return failed("OpenSCManager");
+  int result = 0;
+  for (const auto& service : services::all(targetMachine(parsed)->db())) {
+    const auto status = queryStatus(parsed, service.config.name);
+    if (!status) result = 1;
+    if (status && isListed(filter, status->dwCurrentState))
+      printStatus(std::cout, service.config.name, *status, &service.config.displayName);
+  }
+  return result;
 }
 
 int queryConfig(const ScArguments& parsed) {
@@ -158,12 +204,6 @@ int stop(const ScArguments& parsed) {
   return 0;
 }
 
-std::optional<std::string> option(const ScArguments& parsed, const char* key) {
-  const auto found = parsed.options.find(key);
-  if (found == parsed.options.end()) return std::nullopt;
-  return found->second;
-}
-
 DWORD parseStartType(const std::string& text) {
   static const char* const names[] = {"boot", "system", "auto", "demand", "disabled"};
   for (DWORD type = 0; type < 5; ++type)
@@ -186,17 +226,6 @@ bool parseYesNo(const std::string& key, const std::string& text) {
   if (lower(text) == "yes") return true;
   if (lower(text) == "no") return false;
   throw UsageError(key + "= takes yes or no, not '" + text + "'");
-}
-
-void requireOptions(const ScArguments& parsed, const std::vector<std::string>& allowed) {
-  for (const auto& [key, value] : parsed.options) {
-    bool known = false;
-    for (const auto& name : allowed) known = known || name == key;
-    if (known) continue;
-    std::string list;
-    for (const auto& name : allowed) list += (list.empty() ? "" : ", ") + name + "=";
-    throw UsageError("sc " + parsed.verb + " takes " + list + "; not " + key + "=");
-  }
 }
 
 const std::vector<std::string> kBehaviourOptions{"starttime", "stoptime", "fails", "stoppable"};
@@ -251,6 +280,12 @@ DWORD parseServiceType(const std::string& text) {
   throw UsageError("type= takes own or share, not '" + text + "'");
 }
 
+// Windows takes up to 256 characters for a service's key name, none of them a slash or a
+// backslash.
+bool isServiceName(const std::string& name) {
+  return kr::fromUtf8(name).size() <= 256 && name.find_first_of("/\\") == std::string::npos;
+}
+
 int create(const ScArguments& parsed) {
   std::vector<std::string> allowed{"binpath", "type", "start", "displayname", "obj"};
   allowed.insert(allowed.end(), kBehaviourOptions.begin(), kBehaviourOptions.end());
@@ -268,6 +303,10 @@ int create(const ScArguments& parsed) {
   applyBehaviour(parsed, config.behaviour);
   if (config.startType < SERVICE_AUTO_START) throw UsageError("boot and system start are for drivers only");
   if (!openManager(parsed, SC_MANAGER_CREATE_SERVICE)) return failed("OpenSCManager");
+  if (!isServiceName(config.name)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return failed("CreateService");
+  }
   const auto target = targetMachine(parsed);
   auto& db = target->db();
   const bool nameTaken = services::find(db, config.name).has_value();
@@ -297,7 +336,7 @@ int scCommand(const Arguments& args) {
   const auto verb = verbs.find(parsed.verb);
   if (verb == verbs.end()) throw UsageError("unknown sc command '" + parsed.verb + "'");
   if (parsed.name.empty() && parsed.verb != "query") throw UsageError("sc " + parsed.verb + " takes a service NAME");
-  if (parsed.verb != "config" && parsed.verb != "create") requireOptions(parsed, {});
+  if (parsed.verb != "config" && parsed.verb != "create" && parsed.verb != "query") requireOptions(parsed, {});
   openMachine(parsed.machine);
   if (parsed.verb != "query" && parsed.verb != "qc") requireWritableMachine();
   return verb->second(parsed);
@@ -306,20 +345,21 @@ int scCommand(const Arguments& args) {
 const CommandRegistration registration{{
     "sc",
     "the machine's services, as Windows' sc tool shows and controls them",
-    "sc [\\\\SERVER] query [NAME] [--machine DIR]\n"
+    "sc [\\\\SERVER] query [NAME | state= active|inactive|all] [--machine DIR]\n"
     "       krsetup sc [\\\\SERVER] qc|start|stop|delete NAME [--machine DIR]\n"
     "       krsetup sc [\\\\SERVER] config NAME [start= auto|demand|disabled] [DisplayName= TEXT] [obj= ACCOUNT]\n"
     "                  [binPath= PATH] [BEHAVIOUR…] [--machine DIR]\n"
     "       krsetup sc [\\\\SERVER] create NAME binPath= PATH [type= own|share] [start= auto|demand|disabled]\n"
     "                  [DisplayName= TEXT] [obj= ACCOUNT] [BEHAVIOUR…] [--machine DIR]\n\n"
-    "query shows a service's status, or every service's; qc its configuration and how it\n"
-    "behaves; start and stop send the start or the stop and show the status that follows;\n"
-    "config changes the start type and the other values given; create adds a stopped\n"
-    "service and delete removes one. Failures are shown as sc shows them, \"[SC] CALL\n"
-    "FAILED CODE:\" and the system's message, with exit status 1. The calls follow Windows'\n"
-    "access rules: a process that is not elevated (machine fact process.elevated=0) may\n"
-    "query but not control, change, create or delete. \\\\SERVER names another machine of the\n"
-    "network (krsetup network).\n\n"
+    "query shows a service's status, or, with its display name, that of every service that\n"
+    "is not stopped (state= inactive: the stopped ones; state= all: every one); qc a\n"
+    "service's configuration and how it behaves; start and stop send the start or the\n"
+    "stop and show the status that follows; config changes the start type and the other\n"
+    "values given; create adds a stopped service and delete removes one. Failures are\n"
+    "shown as sc shows them, \"[SC] CALL FAILED CODE:\" and the system's message, with exit\n"
+    "status 1. The calls follow Windows' access rules: a process that is not elevated\n"
+    "(machine fact process.elevated=0) may query but not control, change, create or\n"
+    "delete. \\\\SERVER names another machine of the network (krsetup network).\n\n"
     "BEHAVIOUR, how the emulated service acts on the machine's clock:\n"
     "  starttime= MS       time in START_PENDING before it runs (default 0)\n"
     "  stoptime= MS|never  time in STOP_PENDING before it stops; never: it hangs (default 0)\n"

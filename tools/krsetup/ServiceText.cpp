@@ -73,8 +73,10 @@ const char* startTypeName(DWORD startType) {
   return startType < 5 ? names[startType] : "UNKNOWN";
 }
 
-void printStatus(std::ostream& out, const std::string& name, const SERVICE_STATUS& status) {
+void printStatus(std::ostream& out, const std::string& name, const SERVICE_STATUS& status,
+                 const std::string* displayName) {
   out << "\nSERVICE_NAME: " << name << "\n";
+  if (displayName) out << "DISPLAY_NAME: " << *displayName << "\n";
   field(out, "TYPE", typeText(status.dwServiceType));
   field(out, "STATE", std::to_string(status.dwCurrentState) + "  " + stateName(status.dwCurrentState));
   out << kIndent << std::string(24, ' ')

@@ -10,7 +10,9 @@
 
 namespace krsetup {
 
-void printStatus(std::ostream& out, const std::string& name, const SERVICE_STATUS& status);
+// With a display name, as sc lists the services it enumerates.
+void printStatus(std::ostream& out, const std::string& name, const SERVICE_STATUS& status,
+                 const std::string* displayName = nullptr);
 void printConfig(std::ostream& out, const std::string& name, const QUERY_SERVICE_CONFIGW& config,
                  const kr::machine::services::Behaviour& behaviour);
 // "[SC] CALL FAILED CODE:" and the message; the caller exits with status 1.
