@@ -13,6 +13,7 @@
 #include "crt/Utf.h"
 #include "machine/Clock.h"
 #include "machine/Faults.h"
+#include "machine/Machine.h"
 #include "machine/Network.h"
 #include "machine/PipeSockets.h"
 
@@ -178,7 +179,10 @@ DWORD socketOfPath(LPCWSTR path, DWORD notAPipe, std::string& socketPath) {
   const auto pipe = parsePipePath(path);
   if (!pipe) return notAPipe;
   const auto destination = kr::machine::network::resolve(pipe->server);
-  if (destination.reach == kr::machine::network::Reach::Unknown) return ERROR_BAD_NETPATH;
+  // A computer that no name leads to, or whose machine is off, has no network path.
+  if (destination.reach == kr::machine::network::Reach::Unknown ||
+      (destination.reach == kr::machine::network::Reach::Peer && !kr::machine::Machine::holdsMachine(destination.root)))
+    return ERROR_BAD_NETPATH;
   socketPath = kr::machine::pipeSocketPath(destination.root, pipe->name);
   return ERROR_SUCCESS;
 }
