@@ -165,6 +165,27 @@ TEST_F(MachineCommandTest, ReadOnlyMachineCanBeShownAndQueriedButNotChanged) {
   EXPECT_THAT(krsetup({"reg", "query", kKey}).out, HasSubstr("D:\\Logs"));
 }
 
+// An action that logs where no log folder can be made falls back to the bare file name in
+// the current directory: the machine's, so that a read-only machine refuses it, never the
+// host's.
+TEST_F(MachineCommandTest, ReadOnlyMachineLeavesNoProductLogInTheHostsCurrentDirectory) {
+  ASSERT_EQ(krsetup({"sql", "create-database", "KRV", "Tallyvane"}).status, 0);
+  ASSERT_EQ(
+      krsetup({"run", "SetDatabaseConnection", "KR_DATABASE_SERVER=(local)\\KRV", "KR_DATABASE_CATALOG=Tallyvane"})
+          .status,
+      0);
+  makeReadOnly(machineRoot());
+  const fs::path current = home() / "current";
+  fs::create_directories(current);
+  const fs::path before = fs::current_path();
+  fs::current_path(current);
+  const auto run = krsetup({"run", "SetServiceHasStartedInstalling"});
+  fs::current_path(before);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::is_empty(current));
+  EXPECT_FALSE(fs::exists(machineRoot() / "drive_c/Windows/System32/KRLogging.log"));
+}
+
 TEST_F(MachineCommandTest, ReadOnlyMachineIsReadWhateverCharactersItsFolderNameHolds) {
   for (const char* name : {"with#hash", "with?question", "with%41percent", "with space"}) {
     const fs::path root = home() / name;
