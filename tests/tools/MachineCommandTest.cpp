@@ -151,7 +151,8 @@ TEST_F(MachineCommandTest, ReadOnlyMachineCanBeShownAndQueriedButNotChanged) {
         {"reg", "access", kKey, "denied"},
         {"machine", "set", "process.wow64", "0"},
         {"fault", "set", "IsWow64Process", "5"},
-        {"fault", "clear"}}) {
+        {"fault", "clear"},
+        {"pipe", "serve"}}) {
     const auto refused = krsetup(change);
     EXPECT_EQ(refused.status, 1) << change[0] << " " << change[1];
     EXPECT_THAT(refused.err, HasSubstr("is read-only")) << change[0] << " " << change[1];
@@ -284,13 +285,25 @@ TEST_F(MachineCommandTest, DamagedOrUnfinishedMachineGivesAClearErrorAndIsLeftAs
 
 }  // namespace
 
-// The state holds password hashes, the key seals stored passwords, and the instances'
-// databases hold their logins and data: none of them is readable by anyone but the owner.
+// The state holds password hashes, the key seals stored passwords, the instances'
+// databases hold their logins and data, and the silent installation's batch file a
+// password: none of them is readable by anyone but the owner.
 TEST_F(MachineCommandTest, FilesThatHoldSecretsAreForTheirOwnerOnly) {
   const auto created = krsetup({"sql", "create-database", "KRV", "Tallyvane"});
   ASSERT_EQ(created.status, 0) << created.err;
   ASSERT_EQ(krsetup({"account", "add", "svc"}, "Pa55word\n").status, 0);
-  std::vector<fs::path> secrets = {machineRoot() / "machine.db", machineRoot() / "machine.key"};
+  const fs::path batch = machineRoot() / "drive_c" / "Deploy" / "Silent.bat";
+  fs::create_directories(batch.parent_path());
+  std::ofstream(batch) << "an older file, readable by everyone";
+  fs::permissions(batch,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  const auto saved = krsetup(
+      {"run", "--save", "C:\\Deploy\\Silent.bat", "--overwrite", "yes", "--property-stdin", "KR_PASSWORD",
+       "CreateSilentInstallCommand", "AI_SETUPEXEPATH=C:\\Media\\setup.exe", "KR_REMOTE_DB_AUTH_TYPE=2", "KR_USER=tv"},
+      "Pa55word\n");
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  ASSERT_THAT(saved.out, HasSubstr("file created C:\\Deploy\\Silent.bat"));
+  std::vector<fs::path> secrets = {machineRoot() / "machine.db", machineRoot() / "machine.key", batch};
   for (const auto& entry : fs::recursive_directory_iterator(machineRoot()))
     if (entry.path().extension() == ".mdf" || entry.path().filename().string().rfind("machine.db-", 0) == 0)
       secrets.push_back(entry.path());
