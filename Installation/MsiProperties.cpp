@@ -4,8 +4,8 @@
 #include "msi/Msi.h"
 
 std::u16string GetMsiProperty(MSIHANDLE install, const std::u16string& name) {
-  WCHAR value[1024] = {};
-  DWORD size = 1024;
+  WCHAR value[kMsiPropertyMaxLength + 1] = {};
+  DWORD size = kMsiPropertyMaxLength + 1;
   if (MsiGetPropertyW(install, name.c_str(), value, &size) != ERROR_SUCCESS) return {};
   const std::u16string text(value);
   return text == u"{}" ? std::u16string() : text;

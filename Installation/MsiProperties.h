@@ -6,8 +6,11 @@
 #include "msi/Msi.h"
 #include "win32/Types.h"
 
-// The property's value; empty when the read fails, the value does not fit 1024
-// characters or the value is "{}".
+// The longest value GetMsiProperty reads whole.
+inline constexpr DWORD kMsiPropertyMaxLength = 1023;
+
+// The property's value; empty when the read fails, the value is longer than
+// kMsiPropertyMaxLength or the value is "{}".
 std::u16string GetMsiProperty(MSIHANDLE install, const std::u16string& name);
 
 // True unless the value is empty, "0" or "no" in any case.

@@ -21,15 +21,22 @@ namespace {
 constexpr const char16_t* kActionName = u"CreateSilentInstallCommand: ";
 
 // Reads the account and encrypts its password for the batch file. False, logged without
-// the password, when the encryption fails.
+// the password, when the encryption fails or gives a switch too long for
+// ValidateSilentInstall to read back (a password of more than 247 characters).
 bool ReadCredentials(MSIHANDLE install, SilentInstallChoices& choices) {
   choices.account = GetMsiProperty(install, choices.sqlLogin ? u"KR_USER" : u"KR_SERVICE_ACCOUNT");
-  std::u16string password = GetMsiProperty(install, choices.sqlLogin ? u"KR_PASSWORD" : u"KR_SERVICE_PASSWORD");
+  const char16_t* passwordProperty = choices.sqlLogin ? u"KR_PASSWORD" : u"KR_SERVICE_PASSWORD";
+  std::u16string password = GetMsiProperty(install, passwordProperty);
   const WipeOnExit wipePassword(password.data(), password.size() * sizeof(char16_t));
   const std::string passPhrase = BuildSilentPassPhrase(choices.account, choices.server, choices.catalog);
-  if (EncryptDatedValue(password, passPhrase.c_str(), choices.encryptedPassword, ReadValueSalts())) return true;
-  LogToInstaller(install,
-                 std::u16string(kActionName) + u"the password could not be encrypted; no batch file is written.");
+  if (!EncryptDatedValue(password, passPhrase.c_str(), choices.encryptedPassword, ReadValueSalts())) {
+    LogToInstaller(install,
+                   std::u16string(kActionName) + u"the password could not be encrypted; no batch file is written.");
+    return false;
+  }
+  if (choices.encryptedPassword.size() <= kMsiPropertyMaxLength) return true;
+  LogToInstaller(install, std::u16string(kActionName) + passwordProperty +
+                              u" is too long to travel encrypted in a batch file; no batch file is written.");
   return false;
 }
 

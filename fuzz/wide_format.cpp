@@ -29,7 +29,8 @@ constexpr Conversion kConversions[] = {
 };
 
 // Flags, width and precision in their order, read from the input as far as it fits
-// that order; width and precision are kept to three digits.
+// that order. A width may pass INT_MAX; a precision is kept to five digits, as the text it
+// asks for is made whole.
 std::u16string specText(const std::string& given) {
   std::size_t at = 0;
   std::u16string spec;
@@ -38,9 +39,9 @@ std::u16string specText(const std::string& given) {
   };
   const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   take([](char c) { return std::strchr("-+ #0", c) != nullptr && c != 0; }, 8);
-  take(isDigit, 3);
+  take(isDigit, 12);
   take([](char c) { return c == '.'; }, 1);
-  take(isDigit, 3);
+  take(isDigit, 5);
   return spec;
 }
 
@@ -51,15 +52,21 @@ T argumentValue(const std::string& bytes) {
   return value;
 }
 
-// _snwprintf into a buffer of count characters, and the whole text as formatWide gives it.
+// _snwprintf into a buffer of count characters agrees with the length the text needs, and
+// with the whole text as formatWide gives it where that is small enough to hold.
 template <typename... Value>
 void formatBoth(const std::u16string& format, std::size_t count, Value... values) {
+  const int needed = _snwprintf(nullptr, 0, format.c_str(), values...);
   std::u16string buffer(count, u'\0');
   const int written = _snwprintf(buffer.data(), count, format.c_str(), values...);
+  // What fits is written and counted; a longer text, or one the run time cannot give, is -1.
+  const int expected = needed >= 0 && static_cast<std::size_t>(needed) <= count ? needed : -1;
+  if (written != expected) __builtin_trap();
+  if (needed < 0 || needed > 100000) return;
   const std::u16string whole = kr::formatWide(format.c_str(), values...);
-  // What fits is written and counted; a longer text gives -1.
-  const int expected = whole.size() <= count ? static_cast<int>(whole.size()) : -1;
-  if (written != expected || buffer.compare(0, std::min(whole.size(), count), whole, 0, count) != 0) __builtin_trap();
+  if (whole.size() != static_cast<std::size_t>(needed) ||
+      buffer.compare(0, std::min(whole.size(), count), whole, 0, count) != 0)
+    __builtin_trap();
 }
 
 }  // namespace

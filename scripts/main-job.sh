@@ -65,8 +65,18 @@ echo
 
 echo "== ValidateSilentInstall with the batch file's switches (as the setup program passes them on)"
 mapfile -t switches < <(tr -d '\0' <"$batch" | grep -o 'INSTALL_[A-Z_]*="[^"]*"' | sed -e 's/="\(.*\)"$/=\1/' -e 's/%%/%/g')
+# The encrypted password opens with what stands beside it, so it goes on standard input
+# like a password, not on a command line that other local users can read.
+settings=() secret_names=() secrets=()
+for switch in "${switches[@]}"; do
+  case $switch in
+    INSTALL_*_PASS=*) secret_names+=(--property-stdin "${switch%%=*}") secrets+=("${switch#*=}") ;;
+    *) settings+=("$switch") ;;
+  esac
+done
 # A marked password that does not open stops the action with 1603: its 0 here says it opened.
-krsetup run ValidateSilentInstall "${switches[@]}"
+printf '%s\n' "${secrets[@]}" | krsetup run "${secret_names[@]}" ValidateSilentInstall "${settings[@]}"
+unset secrets
 
 services() { krsetup sql run "$database" "SELECT ServiceID, NetBIOSName, Type, Active, ConditionBits FROM Services"; }
 

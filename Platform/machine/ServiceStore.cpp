@@ -148,8 +148,11 @@ bool create(SqliteDb& db, const Config& c, bool running) {
                    .bind(1, c.name)
                    .bind(2, c.displayName);
   if (taken.step()) return false;
-  auto insert = db.prepare("INSERT INTO services VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, 0, 0, 0)");
-  bindConfig(insert, c).bind(12, static_cast<std::int64_t>(running ? kRunning : kStopped)).run();
+  auto insert = db.prepare("INSERT INTO services VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, 0, 0, ?13)");
+  bindConfig(insert, c)
+      .bind(12, static_cast<std::int64_t>(running ? kRunning : kStopped))
+      .bind(13, static_cast<std::int64_t>(running ? 0 : kNeverStartedExitCode))
+      .run();
   return true;
 }
 

@@ -52,6 +52,8 @@ struct Status {
 
 // Windows' exit code of a service process that ended while starting.
 inline constexpr std::uint32_t kStartFailureExitCode = 1067;
+// Windows' exit code of a stopped service that was never started.
+inline constexpr std::uint32_t kNeverStartedExitCode = 1077;
 
 // The status of a stored service at the instant now; pure, so states move on with the
 // clock without any writer.

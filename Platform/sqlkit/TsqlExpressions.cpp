@@ -171,6 +171,8 @@ SqliteStatement Translator::translate(std::size_t begin, std::size_t end, std::u
   bool inSelectList = selectStatement;
   bool assigning = false;
   std::size_t itemBegin = begin + 1;
+  // Per open parenthesis, like limits: whether GROUP BY or ORDER BY terms are being read.
+  std::vector<Ordering> orderings(1);
   // Per open parenthesis (index 0: the statement), the LIMIT that a TOP asked for.
   Limits limits(1);
   for (std::size_t i = begin; i < end; ++i) {
@@ -181,6 +183,12 @@ SqliteStatement Translator::translate(std::size_t begin, std::size_t end, std::u
           isAnyOf(t, {u"FROM", u"WHERE", u"GROUP", u"ORDER", u"HAVING", u"UNION", u"EXCEPT", u"INTERSECT", u"INTO"});
       if ((listEnds || t.is(u",")) && !assigning) nameColumn(itemBegin, i, emit);
       if (listEnds) inSelectList = false;
+    }
+    if (!createTable) {
+      if (t.is(u")") && orderings.back().inTerms && !orderings.back().termCollated) emit.raw(kCollate);
+      orderingTerm(i, begin, emit, orderings.back());
+      if (t.is(u"(")) orderings.emplace_back();
+      if (t.is(u")") && orderings.size() > 1) orderings.pop_back();
     }
     // SELECT @v = expression, …: the columns go into variables.
     const bool itemStart = i > begin && (tokens_[i - 1].is(u",") || tokens_[i - 1].is(u"SELECT") ||
@@ -252,9 +260,27 @@ SqliteStatement Translator::translate(std::size_t begin, std::size_t end, std::u
   }
   if (limits.size() != 1) throw SAException(kIncorrectSyntax, u"Incorrect syntax: a parenthesis is not closed.");
   if (inSelectList && !assigning) nameColumn(itemBegin, end, emit);
+  if (orderings.back().inTerms && !orderings.back().termCollated) emit.raw(kCollate);
   appendLimit(limits, emit);
   emit.raw(suffix);
   return std::move(emit.out);
+}
+
+// At token i: a GROUP BY or ORDER BY term that ends there gets the default collation, in
+// front of its ASC or DESC.
+void Translator::orderingTerm(std::size_t i, std::size_t begin, Emitter& emit, Ordering& ordering) const {
+  const Token& t = tokens_[i];
+  if (ordering.inTerms && (t.is(u",") || (t.kind == TokenKind::Word && isKeyword(t)))) {
+    if (!ordering.termCollated) emit.raw(kCollate);
+    ordering.termCollated = isAnyOf(t, {u"ASC", u"DESC"});
+    if (!ordering.termCollated && !t.is(u",")) ordering.inTerms = false;
+  }
+  if (t.is(u"BY") && i > begin && isAnyOf(tokens_[i - 1], {u"GROUP", u"ORDER"})) {
+    ordering.inTerms = true;
+    ordering.termCollated = true;  // until the first term begins
+  } else if (ordering.inTerms && ordering.termCollated && !isAnyOf(t, {u"ASC", u"DESC", u","})) {
+    ordering.termCollated = false;
+  }
 }
 
 // A result column that is not a column, an alias or "*" has no name, as on the server.
@@ -287,7 +313,12 @@ void Translator::literal(std::size_t i, std::size_t begin, std::size_t end, Emit
     number = &tokens_[i - 2];
   if (!number) return emit.word(quote(t.text, u'\''));
   const bool whole = number->text.find_first_not_of(u"0123456789") == std::u16string::npos;
-  emit.word(u"kr_convert(" + quote(t.text, u'\'') + (whole ? u", 'bigint', 0)" : u", 'float', 0)"));
+  const bool fitsInt =
+      whole && (number->text.size() < 10 || (number->text.size() == 10 && number->text <= u"2147483647"));
+  emit.word(u"kr_convert(" + quote(t.text, u'\'') +
+            (fitsInt ? u", 'int', 0)"
+             : whole ? u", 'bigint', 0)"
+                     : u", 'float', 0)"));
 }
 
 // 0x… beside a comparison is the whole number it converts to; elsewhere only arithmetic

@@ -61,6 +61,11 @@ class Translator {
   bool startsArithmetic(std::size_t i, std::size_t begin, std::size_t end) const;
   SqliteStatement binaryRun(std::size_t& i, std::size_t end, bool additive);
   SqliteStatement unary(std::size_t& i, std::size_t end);
+  struct Ordering {
+    bool inTerms = false;
+    bool termCollated = false;
+  };
+  void orderingTerm(std::size_t i, std::size_t begin, Emitter& emit, Ordering& ordering) const;
   void nameColumn(std::size_t from, std::size_t to, Emitter& emit) const;
   void literal(std::size_t i, std::size_t begin, std::size_t end, Emitter& emit);
   void binaryLiteral(std::size_t i, std::size_t begin, std::size_t end, Emitter& emit);

@@ -93,7 +93,10 @@ ImpersonationLevel levelAllowed(DWORD flagsAndAttributes) {
 // The client end of one pipe instance, in byte or message read mode.
 class PipeClient : public kr::win32::ReadableObject, public kr::win32::WritableObject {
  public:
-  PipeClient(int fd, DWORD access) : fd_(fd), access_(access) {}
+  PipeClient(int fd, DWORD access) : fd_(fd), access_(access) {
+    const int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
+  }
   ~PipeClient() override { ::close(fd_); }
 
   bool canWrite() const { return access_ & GENERIC_WRITE; }
@@ -118,18 +121,25 @@ class PipeClient : public kr::win32::ReadableObject, public kr::win32::WritableO
     if (taken_ == message_.size() && !receiveMessage()) return ERROR_BROKEN_PIPE;
     const std::size_t waiting = message_.size() - taken_;
     read = static_cast<DWORD>(std::min<std::size_t>(count, waiting));
-    std::memcpy(bytes, message_.data() + taken_, read);
+    if (read) std::memcpy(bytes, message_.data() + taken_, read);
     taken_ += read;
     return messageMode_ && taken_ < message_.size() ? ERROR_MORE_DATA : ERROR_SUCCESS;
   }
 
  private:
-  // The next whole message from the serving process; false when it has closed its end.
+  // The next whole message from the serving process, an empty one included; false when
+  // it has closed its end. The socket passes credentials with every message, so an empty
+  // message carries them and the end of the connection does not.
   bool receiveMessage() {
     ssize_t size;
-    do size = ::recv(fd_, nullptr, 0, MSG_PEEK | MSG_TRUNC);
-    while (size < 0 && errno == EINTR);
-    if (size <= 0) return false;
+    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(ucred))];
+    msghdr header{};
+    do {
+      header.msg_control = control;
+      header.msg_controllen = sizeof control;
+      size = ::recvmsg(fd_, &header, MSG_PEEK | MSG_TRUNC);
+    } while (size < 0 && errno == EINTR);
+    if (size < 0 || (size == 0 && header.msg_controllen == 0)) return false;
     message_.resize(static_cast<std::size_t>(size));
     taken_ = 0;
     return ::recv(fd_, message_.data(), message_.size(), 0) == size;

@@ -6,6 +6,7 @@
 #include "machine/AccountStore.h"
 #include "machine/RegistryStore.h"
 #include "machine/ThreadIdentity.h"
+#include "support/OwnProcessPerTest.h"
 #include "support/TestAccounts.h"
 #include "support/TestMachine.h"
 #include "system/Logon.h"
@@ -15,6 +16,10 @@ namespace {
 
 using kr::test::addTestUser;
 namespace accounts = kr::machine::accounts;
+
+// ValidateLogon reads the Windows version once and keeps its logon type for the process.
+const kr::test::OwnProcessPerTest ownProcess{"ValidateLogon keeps the logon type of its first call",
+                                             {"LogonTest", "Cases/ValidateLogonTest"}};
 
 constexpr const char* kVersionKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 

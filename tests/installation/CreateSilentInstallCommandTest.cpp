@@ -118,12 +118,21 @@ TEST_F(CreateSilentInstallCommandTest, WritesTheCommandLineAsUtf8WithOneZeroByte
   }
 }
 
-TEST_F(CreateSilentInstallCommandTest, RefusesValuesThatNoQuotingCarriesAndLogsWithoutThem) {
+// "Secret#1" 31 times: its dated form is longer than an installer property read takes.
+std::u16string TooLongPassword() {
+  std::u16string password;
+  for (int i = 0; i < 31; ++i) password += u"Secret#1";
+  return password;
+}
+
+TEST_F(CreateSilentInstallCommandTest, RefusesValuesABatchFileCannotCarryAndLogsWithoutThem) {
+  const std::u16string tooLong = TooLongPassword();
   struct Case {
     const char16_t* property;
     const char16_t* value;
   };
   const Case cases[] = {
+      {u"KR_PASSWORD", tooLong.c_str()},
       {u"KR_DATABASE_SERVER", u"DB1\" & del C:\\x & \""},
       {u"KR_DATABASE_CATALOG", u"Tally\r\ndel C:\\x"},
       {u"KR_DATABASE_CATALOG", u"Tally\ndel"},
@@ -217,14 +226,19 @@ Properties SwitchesOf(const std::string& commandLine) {
 }
 
 TEST_F(CreateSilentInstallCommandTest, ValidateSilentInstallOpensWhatTheBatchFileHolds) {
-  RunAction(CreateSilentInstallCommand,
-            SqlLogin({{u"KR_DATABASE_CATALOG", u"Tally 100%"}, {u"KR_PASSWORD", u"p\u00E4ss & %word%"}}));
-  const std::string file = written();
-  ASSERT_EQ(file.back(), '\0');
-  const auto run = RunAction(ValidateSilentInstall, SwitchesOf(file.substr(0, file.size() - 1)));
-  EXPECT_EQ(run.result, 0u);
-  EXPECT_EQ(run.finalProperties.at(u"KR_DATABASE_CATALOG"), u"Tally 100%");
-  EXPECT_EQ(run.finalProperties.at(u"KR_PASSWORD"), u"p\u00E4ss & %word%");
+  kr::ui::setOverwriteAnswer(true);
+  // The longest password whose dated form an installer property read still takes whole.
+  const std::u16string longest = TooLongPassword().substr(0, 247);
+  for (const std::u16string& password : {std::u16string(u"p\u00E4ss & %word%"), longest}) {
+    RunAction(CreateSilentInstallCommand,
+              SqlLogin({{u"KR_DATABASE_CATALOG", u"Tally 100%"}, {u"KR_PASSWORD", password}}));
+    const std::string file = written();
+    ASSERT_EQ(file.back(), '\0');
+    const auto run = RunAction(ValidateSilentInstall, SwitchesOf(file.substr(0, file.size() - 1)));
+    EXPECT_EQ(run.result, 0u) << password.size();
+    EXPECT_EQ(run.finalProperties.at(u"KR_DATABASE_CATALOG"), u"Tally 100%");
+    EXPECT_EQ(run.finalProperties.at(u"KR_PASSWORD"), password);
+  }
 }
 
 }  // namespace

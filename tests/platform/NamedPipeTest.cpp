@@ -120,7 +120,7 @@ TEST_F(NamedPipeTest, ASocketLeftByAServerThatHasGoneIsNoPipe) {
 }
 
 TEST_F(NamedPipeTest, MessageModeReadsOneMessageInPiecesWithMoreData) {
-  ServingThread serving(root(), "p", replying({"abcdefgh", "ij"}));
+  ServingThread serving(root(), "p", replying({"abcdefgh", "", "ij"}));
   const HANDLE h = open(u"\\\\.\\pipe\\p");
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   messageMode(h);
@@ -136,6 +136,8 @@ TEST_F(NamedPipeTest, MessageModeReadsOneMessageInPiecesWithMoreData) {
       {3, FALSE, ERROR_MORE_DATA, "abc"},
       {0, FALSE, ERROR_MORE_DATA, ""},
       {16, TRUE, 0, "defgh"},
+      // An empty message is a message: the read succeeds with no bytes.
+      {16, TRUE, 0, ""},
       {16, TRUE, 0, "ij"},
   };
   for (const auto& r : reads) {

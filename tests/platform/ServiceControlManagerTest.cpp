@@ -154,6 +154,7 @@ TEST_F(ServiceControlManagerTest, AStartAndAStopPassThroughTheirPendingStatesOnT
   EXPECT_EQ(errorOf([&] { return ControlService(service.get(), SERVICE_CONTROL_STOP, &status); }),
             ERROR_SERVICE_NOT_ACTIVE);
   EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
+  EXPECT_EQ(status.dwWin32ExitCode, ERROR_SERVICE_NEVER_STARTED);
 
   ASSERT_TRUE(StartServiceW(service.get(), 0, nullptr));
   EXPECT_EQ(stateOf(service.get()), SERVICE_START_PENDING);
@@ -179,7 +180,9 @@ TEST_F(ServiceControlManagerTest, AStartAndAStopPassThroughTheirPendingStatesOnT
   kr::machine::sleepMilliseconds(1499);
   EXPECT_EQ(stateOf(service.get()), SERVICE_STOP_PENDING);
   kr::machine::sleepMilliseconds(1);
-  EXPECT_EQ(stateOf(service.get()), SERVICE_STOPPED);
+  ASSERT_TRUE(QueryServiceStatus(service.get(), &status));
+  EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
+  EXPECT_EQ(status.dwWin32ExitCode, ERROR_SUCCESS);
 }
 
 TEST_F(ServiceControlManagerTest, ServicesThatFailRefuseOrHangStayWhereTheyAre) {

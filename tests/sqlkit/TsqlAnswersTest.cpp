@@ -190,6 +190,16 @@ TEST_F(TsqlAnswersTest, TextsCompareUnderTheDefaultCollation) {
   expectErrors({{u"SELECT 1 /* open /* nested */", 102}});
 }
 
+TEST_F(TsqlAnswersTest, GroupsAndOrderFollowTheDefaultCollation) {
+  rows(u"INSERT INTO Services ([Type], NetBIOSName) VALUES (2, N'MÜNCHEN ')");
+  rows(u"INSERT INTO Services ([Type], NetBIOSName) VALUES (2, N'srv1')");
+  expectAnswers({
+      {u"SELECT COUNT(*) FROM Services GROUP BY NetBIOSName ORDER BY COUNT(*)", {"2", "2"}},
+      {u"SELECT COUNT(*) FROM (SELECT NetBIOSName FROM Services GROUP BY NetBIOSName) AS g", {"2"}},
+      {u"SELECT [Type] FROM Services ORDER BY NetBIOSName DESC, [Type] DESC", {"3", "2", "2", "1"}},
+  });
+}
+
 // Type names and the texts they compare are matched without regard to case, in every spelling.
 TEST_F(TsqlAnswersTest, TypeNamesAndTextComparisonsInAnyCase) {
   rows(u"CREATE TABLE Spelling (A INT NOT NULL, B NVarChar(4), C BiT, D DateTime)");

@@ -9,6 +9,7 @@
 
 #include "machine/Faults.h"
 #include "machine/Network.h"
+#include "support/OwnProcessPerTest.h"
 #include "support/ServedPipe.h"
 #include "support/TestMachine.h"
 #include "support/TestServices.h"
@@ -19,6 +20,9 @@ namespace {
 
 using kr::test::ServedPipe;
 namespace services = kr::machine::services;
+
+// The probe's log lines go to the log file of the process's first test machine.
+const kr::test::OwnProcessPerTest ownProcess{"the logging set-up runs once per process", {"TrackingServiceProbeTest"}};
 
 constexpr const char* kTrackingService = "ZERedeviva";
 constexpr const char* kLogElsewhere =
