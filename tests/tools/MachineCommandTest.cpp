@@ -152,7 +152,8 @@ TEST_F(MachineCommandTest, ReadOnlyMachineCanBeShownAndQueriedButNotChanged) {
         {"machine", "set", "process.wow64", "0"},
         {"fault", "set", "IsWow64Process", "5"},
         {"fault", "clear"},
-        {"pipe", "serve"}}) {
+        {"pipe", "serve"},
+        {"run", "--log", (machineRoot() / "drive_c" / "install.log").string(), "TestAction"}}) {
     const auto refused = krsetup(change);
     EXPECT_EQ(refused.status, 1) << change[0] << " " << change[1];
     EXPECT_THAT(refused.err, HasSubstr("is read-only")) << change[0] << " " << change[1];
