@@ -12,15 +12,16 @@ namespace {
 
 bool hasDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
 
+// The installer runs its custom actions with the system folder as the current directory.
+constexpr const char* kCurrentDirectory = "C:\\Windows\\System32\\";
+
 }  // namespace
 
 std::string hostFilePath(std::u16string_view windowsPath) {
   std::string path = toUtf8(windowsPath);
   if (hasDrive(path) || isRootedWithoutDrive(path)) return Machine::current().hostPath(path);
   if (path.empty() || path[0] == '\\' || path[0] == '/') return {};
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path;
+  return Machine::current().hostPath(kCurrentDirectory + path);
 }
 
 bool onMachine(const std::string& hostPath) {

@@ -10,7 +10,7 @@ namespace kr::machine {
 
 // The host path of a Windows file path on the current machine: "C:\x" is drive_c/x in the
 // machine root, a path rooted without a drive ("\x", "/x") is on the current drive C:, and
-// a relative path such as "Logs\a.log" stays relative to the process's current directory;
+// a relative path such as "Logs\a.log" is in the process's current directory C:\Windows\System32;
 // '\' and '/' separate folders in all of them. Empty for a path the machine cannot place:
 // a UNC path.
 KRAPI std::string hostFilePath(std::u16string_view windowsPath);

@@ -1,6 +1,7 @@
 #include "mfc/File.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,7 +83,12 @@ CFile::CFile(LPCWSTR fileName, UINT openFlags) : fileName_(fileName ? fileName :
   if (descriptor_ < 0)
     raise(errno == ENOENT && !(openFlags & modeCreate) ? static_cast<LONG>(ERROR_FILE_NOT_FOUND) : errorOfErrno(errno),
           fileName_);
-  if (openFlags & modeCreate) kr::machine::journal("file", "created " + kr::toUtf8(fileName_));
+  if (openFlags & modeCreate) {
+    // What the product writes may hold a password (the silent installation's batch file):
+    // the machine keeps such a file for its owner only, also when it replaces an older one.
+    ::fchmod(descriptor_, S_IRUSR | S_IWUSR);
+    kr::machine::journal("file", "created " + kr::toUtf8(fileName_));
+  }
 }
 
 CFile::~CFile() {

@@ -69,6 +69,7 @@ TEST_F(LogFolderTest, LogLocationOnAnotherDrive) {
             BannerEntry() + RegularEntry("Debug", "Directory", "on drive D"));
 }
 
+// The process's current directory is the machine's system folder, never the host's.
 TEST_F(LogFolderTest, FolderWhoseParentIsMissingGivesTheFileInTheCurrentDirectory) {
   setProductString("LogLocation", "C:\\Missing\\Logs");
   EXPECT_EQ(GetLogFilePath(), u"KRLogging.log");
@@ -79,7 +80,9 @@ TEST_F(LogFolderTest, FolderWhoseParentIsMissingGivesTheFileInTheCurrentDirector
   fs::current_path(current.path());
   KRLogger("Directory").Debug("here");
   fs::current_path(before);
-  EXPECT_EQ(readBytes(current.path() / "KRLogging.log"), BannerEntry() + RegularEntry("Debug", "Directory", "here"));
+  EXPECT_FALSE(fs::exists(current.path() / "KRLogging.log"));
+  EXPECT_EQ(readBytes(testMachine_.root() / "drive_c" / "Windows" / "System32" / "KRLogging.log"),
+            BannerEntry() + RegularEntry("Debug", "Directory", "here"));
 }
 
 TEST_F(LogFolderTest, LogLocationFillingTheBufferWithoutItsZeroIsCutWithinIt) {

@@ -120,7 +120,7 @@ TEST_F(NamedPipeTest, ASocketLeftByAServerThatHasGoneIsNoPipe) {
 }
 
 TEST_F(NamedPipeTest, MessageModeReadsOneMessageInPiecesWithMoreData) {
-  ServingThread serving(root(), "p", replying({"abcdefgh", "ij"}));
+  ServingThread serving(root(), "p", replying({"abcdefgh", "", "ij"}));
   const HANDLE h = open(u"\\\\.\\pipe\\p");
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   messageMode(h);
@@ -136,6 +136,8 @@ TEST_F(NamedPipeTest, MessageModeReadsOneMessageInPiecesWithMoreData) {
       {3, FALSE, ERROR_MORE_DATA, "abc"},
       {0, FALSE, ERROR_MORE_DATA, ""},
       {16, TRUE, 0, "defgh"},
+      // An empty message is a message: the read succeeds with no bytes.
+      {16, TRUE, 0, ""},
       {16, TRUE, 0, "ij"},
   };
   for (const auto& r : reads) {
@@ -151,17 +153,22 @@ TEST_F(NamedPipeTest, MessageModeReadsOneMessageInPiecesWithMoreData) {
   CloseHandle(h);
 }
 
-TEST_F(NamedPipeTest, ByteModeReadsWithoutMoreData) {
-  ServingThread serving(root(), "p", replying({"abcdefgh"}));
+TEST_F(NamedPipeTest, ByteModeReadsWithoutMoreDataAndOnAcrossWaitingMessages) {
+  std::atomic<bool> sent{false};
+  ServingThread serving(root(), "p", [&sent](PipeServerConnection& client) {
+    replying({"abcdefgh", "ijk"})(client);
+    sent = true;
+  });
   const HANDLE h = open(u"\\\\.\\pipe\\p");
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   send(h, "request");
+  while (!sent) std::this_thread::yield();
   char buffer[8];
   DWORD read = 0;
-  EXPECT_TRUE(ReadFile(h, buffer, 5, &read, nullptr));
-  EXPECT_EQ(std::string(buffer, read), "abcde");
-  EXPECT_TRUE(ReadFile(h, buffer, 5, &read, nullptr));
-  EXPECT_EQ(std::string(buffer, read), "fgh");
+  for (const char* expected : {"abcde", "fghij", "k"}) {
+    EXPECT_TRUE(ReadFile(h, buffer, 5, &read, nullptr));
+    EXPECT_EQ(std::string(buffer, read), expected);
+  }
   CloseHandle(h);
 }
 

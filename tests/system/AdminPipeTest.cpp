@@ -68,6 +68,7 @@ TEST_F(AdminPipeTest, TheReplyIsTheTextUpToItsFirstZero) {
       {"with a zero", {"--reply", "<a>é</a>"}, ERROR_SUCCESS, u"<a>é</a>"},
       {"without a zero", {"--reply", "<a>é</a>", "--no-zero"}, ERROR_SUCCESS, u"<a>é</a>"},
       {"a zero inside", {"--reply-file", file("zero.xml").string()}, ERROR_SUCCESS, u"<a>b"},
+      {"an empty message", {"--reply", "", "--no-zero"}, ERROR_SUCCESS, u""},
       {"2047 with a zero", {"--reply", "x", "--length", "2047"}, ERROR_SUCCESS, u"x" + std::u16string(2046, u' ')},
       {"2047 without a zero",
        {"--reply", "x", "--length", "2047", "--no-zero"},

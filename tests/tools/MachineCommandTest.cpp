@@ -151,7 +151,9 @@ TEST_F(MachineCommandTest, ReadOnlyMachineCanBeShownAndQueriedButNotChanged) {
         {"reg", "access", kKey, "denied"},
         {"machine", "set", "process.wow64", "0"},
         {"fault", "set", "IsWow64Process", "5"},
-        {"fault", "clear"}}) {
+        {"fault", "clear"},
+        {"pipe", "serve"},
+        {"run", "--log", (machineRoot() / "drive_c" / "install.log").string(), "TestAction"}}) {
     const auto refused = krsetup(change);
     EXPECT_EQ(refused.status, 1) << change[0] << " " << change[1];
     EXPECT_THAT(refused.err, HasSubstr("is read-only")) << change[0] << " " << change[1];
@@ -163,6 +165,27 @@ TEST_F(MachineCommandTest, ReadOnlyMachineCanBeShownAndQueriedButNotChanged) {
   EXPECT_EQ(run.out, "SetLogLocation: 0\n");
   EXPECT_EQ(contentsOf(state), before);
   EXPECT_THAT(krsetup({"reg", "query", kKey}).out, HasSubstr("D:\\Logs"));
+}
+
+// An action that logs where no log folder can be made falls back to the bare file name in
+// the current directory: the machine's, so that a read-only machine refuses it, never the
+// host's.
+TEST_F(MachineCommandTest, ReadOnlyMachineLeavesNoProductLogInTheHostsCurrentDirectory) {
+  ASSERT_EQ(krsetup({"sql", "create-database", "KRV", "Tallyvane"}).status, 0);
+  ASSERT_EQ(
+      krsetup({"run", "SetDatabaseConnection", "KR_DATABASE_SERVER=(local)\\KRV", "KR_DATABASE_CATALOG=Tallyvane"})
+          .status,
+      0);
+  makeReadOnly(machineRoot());
+  const fs::path current = home() / "current";
+  fs::create_directories(current);
+  const fs::path before = fs::current_path();
+  fs::current_path(current);
+  const auto run = krsetup({"run", "SetServiceHasStartedInstalling"});
+  fs::current_path(before);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::is_empty(current));
+  EXPECT_FALSE(fs::exists(machineRoot() / "drive_c/Windows/System32/KRLogging.log"));
 }
 
 TEST_F(MachineCommandTest, ReadOnlyMachineIsReadWhateverCharactersItsFolderNameHolds) {
@@ -263,13 +286,25 @@ TEST_F(MachineCommandTest, DamagedOrUnfinishedMachineGivesAClearErrorAndIsLeftAs
 
 }  // namespace
 
-// The state holds password hashes, the key seals stored passwords, and the instances'
-// databases hold their logins and data: none of them is readable by anyone but the owner.
+// The state holds password hashes, the key seals stored passwords, the instances'
+// databases hold their logins and data, and the silent installation's batch file a
+// password: none of them is readable by anyone but the owner.
 TEST_F(MachineCommandTest, FilesThatHoldSecretsAreForTheirOwnerOnly) {
   const auto created = krsetup({"sql", "create-database", "KRV", "Tallyvane"});
   ASSERT_EQ(created.status, 0) << created.err;
   ASSERT_EQ(krsetup({"account", "add", "svc"}, "Pa55word\n").status, 0);
-  std::vector<fs::path> secrets = {machineRoot() / "machine.db", machineRoot() / "machine.key"};
+  const fs::path batch = machineRoot() / "drive_c" / "Deploy" / "Silent.bat";
+  fs::create_directories(batch.parent_path());
+  std::ofstream(batch) << "an older file, readable by everyone";
+  fs::permissions(batch,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  const auto saved = krsetup(
+      {"run", "--save", "C:\\Deploy\\Silent.bat", "--overwrite", "yes", "--property-stdin", "KR_PASSWORD",
+       "CreateSilentInstallCommand", "AI_SETUPEXEPATH=C:\\Media\\setup.exe", "KR_REMOTE_DB_AUTH_TYPE=2", "KR_USER=tv"},
+      "Pa55word\n");
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  ASSERT_THAT(saved.out, HasSubstr("file created C:\\Deploy\\Silent.bat"));
+  std::vector<fs::path> secrets = {machineRoot() / "machine.db", machineRoot() / "machine.key", batch};
   for (const auto& entry : fs::recursive_directory_iterator(machineRoot()))
     if (entry.path().extension() == ".mdf" || entry.path().filename().string().rfind("machine.db-", 0) == 0)
       secrets.push_back(entry.path());

@@ -33,7 +33,8 @@ TEST_F(ProductLogFileTest, MachineShowFollowsLogLocation) {
 TEST_F(ProductLogFileTest, AFolderThatCannotBeCreatedGivesTheFileInTheCurrentDirectory) {
   ASSERT_EQ(krsetup({"run", "SetLogLocation", "KR_LOGS_FOLDER=Q:\\Logs"}).status, 0);
   EXPECT_THAT(krsetup({"machine", "show"}).out,
-              HasSubstr("product log    KRLogging.log (" + (fs::current_path() / "KRLogging.log").string() + ")\n"));
+              HasSubstr("product log    KRLogging.log (" +
+                        (machineRoot() / "drive_c/Windows/System32/KRLogging.log").string() + ")\n"));
 }
 
 // machine show reads "LogLocation" as the library does: through the registry's access
@@ -62,6 +63,12 @@ TEST_F(ProductLogFileTest, MachineShowNamesTheFileTheLibraryWrites) {
       {"a value longer than the library reads",
        {{"reg", "add", key, "/v", "LogLocation", "/d", longFolder, "/f"}},
        defaultFile},
+      {"a folder name longer than a file system holds",
+       {{"reg", "add", key, "/v", "LogLocation", "/d", "C:\\" + std::string(300, 'L'), "/f"}},
+       "KRLogging.log (" + (machineRoot() / "drive_c/Windows/System32/KRLogging.log").string() + ")"},
+      {"a relative folder",
+       {{"reg", "add", key, "/v", "LogLocation", "/d", "Logs", "/f"}},
+       "Logs\\KRLogging.log (" + (machineRoot() / "drive_c/Windows/System32/Logs/KRLogging.log").string() + ")"},
   };
   for (const auto& c : cases) {
     for (const auto& args : c.setUp) ASSERT_EQ(krsetup(args).status, 0) << c.what;

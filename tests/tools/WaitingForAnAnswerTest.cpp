@@ -7,6 +7,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using Args = std::vector<std::string>;
 using WaitingForAnAnswerTest = kr::test::HostTest;
 
@@ -44,6 +45,7 @@ TEST_F(WaitingForAnAnswerTest, NoQuestionHoldsTheMachineWhileItWaits) {
       waiting->type(c.questionsAndAnswers[i].second);
     }
     EXPECT_EQ(waiting->finish(), 0) << waiting->screen();
+    EXPECT_THAT(waiting->screen(), Not(HasSubstr("Secret-"))) << "a typed password showed on the terminal";
   }
   EXPECT_EQ(krsetup({"account", "show", "waiting"}).status, 0);
 }

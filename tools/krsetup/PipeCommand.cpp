@@ -154,6 +154,8 @@ std::string computerName() {
 
 int serve(const ServeOptions& options) {
   openMachine(options.machine);
+  // The pipe's socket lies in the machine folder.
+  requireWritableMachine();
   const std::string reply = replyMessage(replyText(options), options.length, options.terminatingZero);
   auto& machine = kr::machine::Machine::current();
   kr::machine::PipeServer server(machine.root(), options.pipeName, options.deny || options.busy != 0);

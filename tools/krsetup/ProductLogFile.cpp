@@ -23,6 +23,8 @@ bool folderUsable(const std::string& windowsFolder) {
   if (host.empty()) return false;
   std::error_code ec;
   if (fs::exists(host, ec)) return true;
+  // A name the host cannot hold (a folder name over 255 bytes) cannot be created either.
+  if (ec) return false;
   const fs::path parent = fs::path(host).parent_path().empty() ? fs::path(".") : fs::path(host).parent_path();
   if (!fs::is_directory(parent, ec) || ::access(parent.c_str(), W_OK) != 0) return false;
   return !(kr::machine::Machine::current().readOnly() && kr::machine::onMachine(host));
@@ -34,8 +36,7 @@ ProductLogFile productLogFile() {
   // The library's own reading of "LogLocation", without creating the product key and
   // without taking an armed IsWow64Process fault meant for an action.
   const std::string folder = kr::toUtf8(FindLogLocation(kr::machine::Machine::current().flag("process.wow64")));
-  std::error_code ec;
-  if (!folderUsable(folder)) return {kr::toUtf8(kLogFileName), (fs::current_path(ec) / kLogFileName).string()};
+  if (!folderUsable(folder)) return {kr::toUtf8(kLogFileName), kr::machine::hostFilePath(kLogFileName)};
   const std::string file = folder + kr::toUtf8(kLogFileName);
   return {file, kr::machine::hostFilePath(kr::fromUtf8(file))};
 }

@@ -15,6 +15,7 @@
 #include "Secrets.h"
 #include "VerboseLog.h"
 #include "crt/Utf.h"
+#include "machine/Drives.h"
 #include "machine/Journal.h"
 #include "machine/Machine.h"
 #include "mfc/FileDialog.h"
@@ -171,6 +172,8 @@ std::vector<std::pair<std::string, CustomAction>> findActions(const ActionLibrar
 void openMachineForRun(const RunOptions& options) {
   openMachine(options.machine);
   auto& machine = kr::machine::Machine::current();
+  // A verbose log asked for inside a read-only machine folder would change it.
+  if (!options.logFile.empty() && kr::machine::onMachine(options.logFile)) requireWritableMachine();
   if (machine.readOnly())
     std::cerr << "krsetup run: warning: the machine folder " << machine.root()
               << " is read-only: the actions can read it, and every change they try is refused "

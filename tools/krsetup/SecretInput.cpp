@@ -14,15 +14,17 @@ bool readSecretLine(const std::string& prompt, Secret& secret) {
   const bool terminal = isatty(STDIN_FILENO);
   termios saved{};
   if (terminal) {
-    std::cerr << prompt << std::flush;
+    // Echo goes off before the prompt shows, and without flushing the input, so that an
+    // answer typed as soon as the prompt appears is neither echoed nor thrown away.
     tcgetattr(STDIN_FILENO, &saved);
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    std::cerr << prompt << std::flush;
   }
   const bool read = static_cast<bool>(std::getline(std::cin, secret.text()));
   if (terminal) {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     std::cerr << "\n";
   }
   if (!secret.text().empty() && secret.text().back() == '\r') secret.text().pop_back();
