@@ -64,6 +64,11 @@ bool isComparison(const Token& t) {
   return t.kind == TokenKind::Symbol && isAnyOf(t, {u"=", u"<>", u"!=", u"<", u">", u"<=", u">=", u"!<", u"!>"});
 }
 
+bool isCondition(const Token& t) {
+  return isComparison(t) || (t.kind == TokenKind::Word &&
+                             isAnyOf(t, {u"IN", u"LIKE", u"BETWEEN", u"IS", u"NOT", u"AND", u"OR", u"EXISTS"}));
+}
+
 bool isAdditive(const Token& t) { return t.kind == TokenKind::Symbol && isAnyOf(t, {u"+", u"-", u"&", u"|", u"^"}); }
 bool isMultiplicative(const Token& t) { return t.kind == TokenKind::Symbol && isAnyOf(t, {u"*", u"/", u"%"}); }
 
@@ -184,6 +189,7 @@ SqliteStatement Translator::translate(std::size_t begin, std::size_t end, std::u
   bool inSelectList = selectStatement;
   bool assigning = false;
   std::size_t itemBegin = begin + 1;
+  int openCases = 0;  // CASE … END under way: their WHEN takes a condition
   // Per open parenthesis, like limits: whether GROUP BY or ORDER BY terms are being read.
   std::vector<Ordering> orderings(1);
   // Per open parenthesis (index 0: the statement), the LIMIT that a TOP asked for.
@@ -191,6 +197,10 @@ SqliteStatement Translator::translate(std::size_t begin, std::size_t end, std::u
   for (std::size_t i = begin; i < end; ++i) {
     const Token& t = tokens_[i];
     const bool topLevel = limits.size() == 1;
+    if (t.is(u"CASE")) ++openCases;
+    if (t.is(u"END") && openCases > 0) --openCases;
+    // A condition is no value: the server has no truth values in a result column.
+    if (topLevel && inSelectList && openCases == 0 && i > begin && isCondition(t)) throw syntaxErrorNear(t);
     if (topLevel && inSelectList && i > begin) {
       const bool listEnds =
           isAnyOf(t, {u"FROM", u"WHERE", u"GROUP", u"ORDER", u"HAVING", u"UNION", u"EXCEPT", u"INTERSECT", u"INTO"});
@@ -272,7 +282,10 @@ SqliteStatement Translator::translate(std::size_t begin, std::size_t end, std::u
     }
     if (!createTable && comparesColumns(i, begin, end)) emit.raw(kCollate);
     // DISTINCT tells rows apart under the collation; the column keeps its name.
-    if (!createTable && isDistinctColumn(i, begin, end)) emit.raw(kCollate + u" AS " + quote(tokens_[i].text, u'"'));
+    if (!createTable && isDistinctColumn(i, begin, end)) {
+      const bool aliased = i + 1 < end && !tokens_[i + 1].is(u",") && !tokens_[i + 1].is(u"FROM");
+      emit.raw(aliased ? kCollate : kCollate + u" AS " + quote(tokens_[i].text, u'"'));
+    }
   }
   if (limits.size() != 1) throw SAException(kIncorrectSyntax, u"Incorrect syntax: a parenthesis is not closed.");
   if (inSelectList && !assigning) nameColumn(itemBegin, end, emit);
@@ -324,7 +337,8 @@ void Translator::nameColumn(std::size_t from, std::size_t to, Emitter& emit) con
     if (tokens_[k].is(u")")) --depth;
     if (depth == 0 && tokens_[k].is(u"AS")) return;
   }
-  const bool isName = last.kind == TokenKind::QuotedName || (last.kind == TokenKind::Word && !isKeyword(last));
+  const bool isName =
+      last.kind == TokenKind::QuotedName || (last.kind == TokenKind::Word && !isKeyword(last) && !last.is(u"END"));
   if (isName && to - from >= 2 && isOperandEnd(to - 2) && !tokens_[to - 2].is(u".") && !tokens_[to - 2].is(u".."))
     return;  // an alias without AS
   const bool column = isName && operandEnd(from, to) == to && !tokens_[from].is(u"NULL") &&
@@ -359,9 +373,17 @@ void Translator::literal(std::size_t i, std::size_t begin, std::size_t end, Emit
       first = last + 1 < end && (tokens_[last + 1].is(u"(") || tokens_[last + 1].is(u".")) ? kNone
                                                                                            : columnStart(last, i + 2);
       if (first != i + 2) first = kNone;
+    } else {
+      first = inListColumn(i, begin, last);
     }
     if (first == kNone || isNumberText(t.text)) return emit.word(quote(t.text, u'\''));
-    return emit.word(u"kr_against(" + columnText(first, last) + u", " + quote(t.text, u'\'') + u")");
+    // Greater or less: both texts must be ones that the collation orders as the server does.
+    const Token& op = i >= begin + 1 && isComparison(tokens_[i - 1]) ? tokens_[i - 1] : tokens_[i + 1];
+    const bool ordered = !isAnyOf(op, {u"=", u"<>", u"!="});
+    if (ordered && !isOrderable(toUtf8(t.text)))
+      throw unsupported(u"greater or less than texts with characters other than letters, digits, blanks and dots");
+    return emit.word(u"kr_against(" + columnText(first, last) + u", " + quote(t.text, u'\'') +
+                     (ordered ? u", 1)" : u")"));
   }
   const bool whole = number->text.find_first_not_of(u"0123456789") == std::u16string::npos;
   const bool fitsInt =
@@ -434,7 +456,13 @@ bool Translator::comparesColumns(std::size_t last, std::size_t begin, std::size_
 
 // Whether a column reference that ends at last is a whole item of a SELECT DISTINCT list.
 bool Translator::isDistinctColumn(std::size_t last, std::size_t begin, std::size_t end) const {
-  if (last + 1 < end && !tokens_[last + 1].is(u",") && !tokens_[last + 1].is(u"FROM")) return false;
+  if (last + 1 < end && !tokens_[last + 1].is(u",") && !tokens_[last + 1].is(u"FROM")) {
+    // An alias may follow: AS name, or the name alone.
+    const Token& next = tokens_[last + 1];
+    const bool alias = next.is(u"AS") || next.kind == TokenKind::QuotedName ||
+                       (next.kind == TokenKind::Word && !isKeyword(next) && !next.is(u"END"));
+    if (!alias) return false;
+  }
   const std::size_t first = columnStart(last, begin);
   if (first == kNone || first == begin) return false;
   int depth = 0;
@@ -447,6 +475,17 @@ bool Translator::isDistinctColumn(std::size_t last, std::size_t begin, std::size
     if (t.kind == TokenKind::Word && isKeyword(t) && !t.is(u"TOP")) return false;
   }
   return false;
+}
+
+// The column before "IN (" when the literal at i is an item of that list, or kNone; last
+// becomes the column's last token.
+std::size_t Translator::inListColumn(std::size_t i, std::size_t begin, std::size_t& last) const {
+  std::size_t open = i;
+  while (open > begin && tokens_[open - 1].is(u",") && open >= begin + 2) open -= 2;
+  if (open <= begin + 1 || !tokens_[open - 1].is(u"(") || !tokens_[open - 2].is(u"IN")) return kNone;
+  last = open - 3;
+  if (last > begin && tokens_[last].is(u"NOT")) --last;
+  return open >= begin + 3 ? columnStart(last, begin) : kNone;
 }
 
 // The SQL of the column reference from first to last.
@@ -568,6 +607,9 @@ std::size_t Translator::word(std::size_t i, std::size_t end, Emitter& emit, Limi
   }
   if (isAnyOf(t, {u"UPDATE", u"DELETE", u"INSERT"}) && nextIs(1, u"TOP")) throw unsupported(u"TOP in " + t.text);
   if (isAnyOf(t, {u"UNION", u"EXCEPT", u"INTERSECT"}) && limits.back()) throw unsupported(u"TOP in a compound SELECT");
+  // These tell rows apart by the columns' own collation, not the default one.
+  if ((t.is(u"UNION") && !nextIs(1, u"ALL")) || isAnyOf(t, {u"EXCEPT", u"INTERSECT"}))
+    throw unsupported(t.text + u" without ALL");
   // x IN (…) compares under x's collation: the default one, as for every other comparison.
   const bool in = t.is(u"IN") || (t.is(u"NOT") && nextIs(1, u"IN"));
   if (in && !createTable && i > 0 && isOperandEnd(i - 1)) emit.raw(kCollate);
@@ -606,6 +648,13 @@ std::size_t Translator::functionCall(std::size_t i, Emitter& emit) {
   for (const auto& function : kFunctions)
     if (t.is(function.tsql)) {
       emit.word(function.sqlite);
+      if (t.is(u"COUNT") && i + 2 < tokens_.size() && tokens_[i + 2].is(u"DISTINCT")) {
+        const std::size_t close = closingParen(i + 1);
+        emit.raw(u"(DISTINCT");
+        emit.append(translate(i + 3, close, {}, kCollate));
+        emit.raw(u")");
+        return close;
+      }
       if (t.is(u"MAX") || t.is(u"MIN")) {
         // The greatest or least text as the collation sorts it.
         const std::size_t close = closingParen(i + 1);
@@ -641,7 +690,8 @@ std::size_t Translator::cast(std::size_t i, Emitter& emit) {
   std::size_t typeAt = as + 1;
   const TsqlType type = declaredType(typeAt, 30);
   if (typeAt != close) throw syntaxErrorNear(tokens_[typeAt]);
-  const Converting converting{converting_};
+  // Into text, a decimal would show without its scale.
+  const Converting converting{converting_, type.family != TypeFamily::Text};
   emit.append(translate(i + 2, as, u"kr_convert(",
                         u", '" + std::u16string(type.name) + u"', " + fromUtf8(std::to_string(type.length)) + u")"));
   if (type.family == TypeFamily::Text) emit.raw(kCollate);

@@ -72,6 +72,7 @@ class Translator {
   bool comparesColumns(std::size_t last, std::size_t begin, std::size_t end) const;
   bool isDistinctColumn(std::size_t last, std::size_t begin, std::size_t end) const;
   std::u16string columnText(std::size_t first, std::size_t last) const;
+  std::size_t inListColumn(std::size_t i, std::size_t begin, std::size_t& last) const;
   void orderingTerm(std::size_t i, std::size_t begin, Emitter& emit, Ordering& ordering) const;
   void nameColumn(std::size_t from, std::size_t to, Emitter& emit) const;
   void literal(std::size_t i, std::size_t begin, std::size_t end, Emitter& emit);
@@ -99,8 +100,11 @@ class Translator {
   // Translations inside a conversion (CAST, a variable's value), where a decimal's scale is moot.
   struct Converting {
     int& depth;
-    explicit Converting(int& d) : depth(d) { ++depth; }
-    ~Converting() { --depth; }
+    bool active;
+    explicit Converting(int& d, bool a = true) : depth(d), active(a) { depth += active; }
+    Converting(const Converting&) = delete;
+    Converting& operator=(const Converting&) = delete;
+    ~Converting() { depth -= active; }
   };
   int converting_ = 0;
   std::vector<std::size_t> closing_;  // per token: the index of the ")" that closes a "(" there
