@@ -22,8 +22,6 @@ constexpr const char* kProductKey = "SOFTWARE\\Corvane\\Tallyvane";
 
 class SetDatabaseConnectionTest : public kr::test::MachineTest {
  protected:
-  kr::machine::SqliteDb& db() { return testMachine_.machine().db(); }
-
   UINT run(kr::msi::Properties properties) {
     kr::test::TestSession session(std::move(properties));
     return SetDatabaseConnection(session);

@@ -28,8 +28,6 @@ constexpr const char16_t* kUntouched = u"as the package set it";
 
 class MachineProbesTest : public MachineTest {
  protected:
-  kr::machine::SqliteDb& db() { return testMachine_.machine().db(); }
-
   void removeKey(const char* path) {
     if (const auto key = registry::findPath(db(), registry::Root::LocalMachine, path)) registry::deleteTree(db(), *key);
   }

@@ -35,8 +35,6 @@ constexpr const char16_t* kDefaultUrl = u"https://localhost:48111/KRVWeb";
 
 class RegistrySettingActionsTest : public MachineTest {
  protected:
-  kr::machine::SqliteDb& db() { return testMachine_.machine().db(); }
-
   bool keyExists(const char* path) {
     return kr::machine::registry::findPath(db(), Root::LocalMachine, path).has_value();
   }

@@ -17,8 +17,6 @@ namespace registry = kr::machine::registry;
 
 class RegistryTest : public kr::test::MachineTest {
  protected:
-  kr::machine::SqliteDb& db() { return testMachine_.machine().db(); }
-
   LSTATUS create(const char16_t* path, REGSAM access, HKEY& key, DWORD* disposition = nullptr) {
     return RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key,
                            disposition);

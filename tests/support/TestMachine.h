@@ -46,6 +46,9 @@ class TestMachine {
 // A test with its own machine.
 class MachineTest : public ::testing::Test {
  protected:
+  // The store that holds the machine's registry, services and accounts.
+  machine::SqliteDb& db() { return testMachine_.machine().db(); }
+
   TestMachine testMachine_;
 };
 

@@ -17,7 +17,6 @@ constexpr const char* k64BitProductKey = "SOFTWARE\\Corvane\\Tallyvane";
 
 class SoftwareKeyTest : public kr::test::MachineTest {
  protected:
-  kr::machine::SqliteDb& db() { return testMachine_.machine().db(); }
   bool exists(const char* path) { return registry::findPath(db(), Root::LocalMachine, path).has_value(); }
   void setFact(const char* name, const char* value) { testMachine_.machine().overrideFact(name, value); }
 
