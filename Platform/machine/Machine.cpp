@@ -248,10 +248,12 @@ std::shared_ptr<Machine> Machine::openPeer(const std::string& root) {
   return std::shared_ptr<Machine>(new Machine(root, PeerTag{}));
 }
 
+bool Machine::holdsMachine(const std::string& root) { return fs::is_regular_file(fs::path(root) / kStateFile); }
+
 void Machine::open(bool appliesTimeZone) {
   const std::string& root = root_;
   const fs::path state = fs::path(root) / kStateFile;
-  if (!fs::is_regular_file(state))
+  if (!holdsMachine(root))
     throw MachineError(root + " is not a machine: it has no " + kStateFile +
                        " (create one with 'krsetup machine init')");
   readOnly_ = !writable(root) || !writable(state);

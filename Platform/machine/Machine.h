@@ -39,6 +39,8 @@ class KRAPI Machine {
   // Another machine of the network, opened beside the current one: the process keeps its
   // own time zone.
   static std::shared_ptr<Machine> openPeer(const std::string& root);
+  // Whether a folder holds a machine: a peer's folder without one is a computer that is off.
+  static bool holdsMachine(const std::string& root);
 
   const std::string& root() const { return root_; }
   bool readOnly() const { return readOnly_; }

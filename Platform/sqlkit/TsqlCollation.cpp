@@ -45,6 +45,56 @@ char32_t decode(std::string_view text, std::size_t& pos) {
   return c;
 }
 
+// Latin letters with one accent: the base letter and the accent, from U+00C0 to U+017F.
+// The accents are ranked as Unicode's collation ranks them: acute, grave, breve, circumflex,
+// caron, ring, diaeresis, double acute, tilde, dot above, cedilla, ogonek, macron. "??"
+// marks what does not sort as an accented letter (ligatures, strokes, sharp s and the like).
+constexpr std::string_view kAccents = "-agbcvrdhtoskm";
+constexpr std::string_view kLatinLetters =
+    "ag aa ac at ad ar ?? cs eg ea ec ed ig ia ic id ?? nt og oa oc ot od ?? ?? ug ua uc ud ya ?? ?? "
+    "ag aa ac at ad ar ?? cs eg ea ec ed ig ia ic id ?? nt og oa oc ot od ?? ?? ug ua uc ud ya ?? yd "
+    "am am ab ab ak ak ca ca cc cc co co cv cv dv dv ?? ?? em em eb eb eo eo ek ek ev ev gc gc gb gb "
+    "go go gs gs hc hc ?? ?? it it im im ib ib ik ik ?? ?? ?? ?? jc jc ks ks ?? la la ls ls lv lv ?? "
+    "?? ?? ?? na na ns ns nv nv ?? ?? ?? om om ob ob oh oh ?? ?? ra ra rs rs rv rv sa sa sc sc ss ss "
+    "sv sv ts ts tv tv ?? ?? ut ut um um ub ub ur ur uh uh uk uk wc wc yc yc yd za za zo zo zv zv ??";
+static_assert(kLatinLetters.size() == (0x180 - 0xC0) * 3 - 1, "one entry per letter");
+
+struct Weight {
+  char32_t letter;  // compared first, over the whole text
+  int accent;       // compared only when the letters are equal: 0 for none
+};
+
+// The entry of a letter in kLatinLetters, or nullptr.
+const char* latinEntry(char32_t c) {
+  if (c < 0xC0 || c > 0x17F) return nullptr;
+  const char* entry = kLatinLetters.data() + (c - 0xC0) * 3;
+  return entry[0] == '?' ? nullptr : entry;
+}
+
+bool latinLetter(char32_t c) { return latinEntry(c) != nullptr; }
+
+Weight weightOf(char32_t c) {
+  if (const char* entry = latinEntry(c))
+    return {static_cast<char32_t>(entry[0]), static_cast<int>(kAccents.find(entry[1]))};
+  return {foldCase(c), 0};
+}
+
+// Letters first, over the whole texts; then, between equal letters, the accents from the left.
+int compareWeights(std::string_view left, std::string_view right) {
+  std::size_t l = 0;
+  std::size_t r = 0;
+  int accents = 0;
+  while (l < left.size() && r < right.size()) {
+    const Weight x = weightOf(decode(left, l));
+    const Weight y = weightOf(decode(right, r));
+    if (x.letter != y.letter) return x.letter < y.letter ? -1 : 1;
+    if (accents == 0 && x.accent != y.accent) accents = x.accent < y.accent ? -1 : 1;
+  }
+  if (l < left.size()) return 1;
+  if (r < right.size()) return -1;
+  return accents;
+}
+
 bool matchSet(std::u32string_view pattern, std::size_t& pos, char32_t c, bool& matched) {
   // pattern[pos] is just after '['.
   const bool negated = pos < pattern.size() && pattern[pos] == U'^';
@@ -124,25 +174,26 @@ int compareTsql(std::string_view left, std::string_view right) {
   const auto& ascii = asciiFold();
   std::size_t l = 0;
   std::size_t r = 0;
-  while (l < left.size() && r < right.size()) {
+  // All-ASCII prefixes compare by their folded bytes: no accents, so one level decides.
+  for (; l < left.size() && r < right.size(); ++l, ++r) {
     const auto a = static_cast<unsigned char>(left[l]);
     const auto b = static_cast<unsigned char>(right[r]);
-    char32_t x;
-    char32_t y;
-    if (a < 128 && b < 128) {
-      x = ascii[a];
-      y = ascii[b];
-      ++l;
-      ++r;
-    } else {
-      x = foldCase(decode(left, l));
-      y = foldCase(decode(right, r));
-    }
-    if (x != y) return x < y ? -1 : 1;
+    if (a >= 128 || b >= 128) return compareWeights(left.substr(l), right.substr(r));
+    if (ascii[a] != ascii[b]) return ascii[a] < ascii[b] ? -1 : 1;
   }
   if (l < left.size()) return 1;
   if (r < right.size()) return -1;
   return 0;
+}
+
+bool isOrderable(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t c = decode(text, pos);
+    const bool ascii =
+        c == U' ' || c == U'.' || (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+    if (!ascii && !latinLetter(c)) return false;
+  }
+  return true;
 }
 
 bool likeTsql(std::u32string_view text, std::u32string_view pattern, char32_t escape) {

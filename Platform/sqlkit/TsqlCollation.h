@@ -13,6 +13,9 @@ inline constexpr char kTsqlCollation[] = "tsql_ci_as";
 
 // <0, 0 or >0, over UTF-8 texts.
 int compareTsql(std::string_view left, std::string_view right);
+// Whether compareTsql orders the text as the server sorts it: letters (Latin ones with their
+// accents), digits, blanks and dots. Other characters only compare for equality.
+bool isOrderable(std::string_view text);
 // Whether text matches the LIKE pattern; escape is 0 or the character that makes the next
 // pattern character stand for itself.
 bool likeTsql(std::u32string_view text, std::u32string_view pattern, char32_t escape);

@@ -91,6 +91,19 @@ SqliteStatement call(std::u16string_view function, const SqliteStatement& left, 
   return std::move(emit.out);
 }
 
+// 2.50: a decimal, whose scale the result would not keep (1e0 is a float).
+bool isDecimal(const Token& t) {
+  return t.text.find(u'.') != std::u16string::npos && t.text.find_first_of(u"eE") == std::u16string::npos;
+}
+
+// Whether SQLite's numeric affinity turns the text into a number, as the server's conversion does.
+bool isNumberText(std::u16string_view text) {
+  while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+  if (!text.empty() && (text.front() == u'-' || text.front() == u'+')) text.remove_prefix(1);
+  return !text.empty() && text.find_first_not_of(u"0123456789") == std::u16string_view::npos;
+}
+
 // The whole number of a binary literal's hexadecimal digits, as SQL Server converts it.
 std::int64_t binaryValue(const Token& t) {
   if (t.text.size() > 16) throw unsupported(u"binary literals of more than 8 bytes");
@@ -185,7 +198,7 @@ SqliteStatement Translator::translate(std::size_t begin, std::size_t end, std::u
       if (listEnds) inSelectList = false;
     }
     if (!createTable) {
-      if (t.is(u")") && orderings.back().inTerms && !orderings.back().termCollated) emit.raw(kCollate);
+      if (t.is(u")") && orderings.back().inTerms && !orderings.back().termCollated) closeTerm(orderings.back(), emit);
       orderingTerm(i, begin, emit, orderings.back());
       if (t.is(u"(")) orderings.emplace_back();
       if (t.is(u")") && orderings.size() > 1) orderings.pop_back();
@@ -257,10 +270,13 @@ SqliteStatement Translator::translate(std::size_t begin, std::size_t end, std::u
         i = word(i, end, emit, limits, createTable);
         break;
     }
+    if (!createTable && comparesColumns(i, begin, end)) emit.raw(kCollate);
+    // DISTINCT tells rows apart under the collation; the column keeps its name.
+    if (!createTable && isDistinctColumn(i, begin, end)) emit.raw(kCollate + u" AS " + quote(tokens_[i].text, u'"'));
   }
   if (limits.size() != 1) throw SAException(kIncorrectSyntax, u"Incorrect syntax: a parenthesis is not closed.");
   if (inSelectList && !assigning) nameColumn(itemBegin, end, emit);
-  if (orderings.back().inTerms && !orderings.back().termCollated) emit.raw(kCollate);
+  if (orderings.back().inTerms && !orderings.back().termCollated) closeTerm(orderings.back(), emit);
   appendLimit(limits, emit);
   emit.raw(suffix);
   return std::move(emit.out);
@@ -271,16 +287,30 @@ SqliteStatement Translator::translate(std::size_t begin, std::size_t end, std::u
 void Translator::orderingTerm(std::size_t i, std::size_t begin, Emitter& emit, Ordering& ordering) const {
   const Token& t = tokens_[i];
   if (ordering.inTerms && (t.is(u",") || (t.kind == TokenKind::Word && isKeyword(t)))) {
-    if (!ordering.termCollated) emit.raw(kCollate);
+    if (!ordering.termCollated) closeTerm(ordering, emit);
     ordering.termCollated = isAnyOf(t, {u"ASC", u"DESC"});
     if (!ordering.termCollated && !t.is(u",")) ordering.inTerms = false;
   }
   if (t.is(u"BY") && i > begin && isAnyOf(tokens_[i - 1], {u"GROUP", u"ORDER"})) {
     ordering.inTerms = true;
+    ordering.sorting = tokens_[i - 1].is(u"ORDER");
     ordering.termCollated = true;  // until the first term begins
-  } else if (ordering.inTerms && ordering.termCollated && !isAnyOf(t, {u"ASC", u"DESC", u","})) {
+  } else if (ordering.inTerms && ordering.termCollated && !isAnyOf(t, {u"ASC", u"DESC", u",", u")"})) {
     ordering.termCollated = false;
+    // A sorted term sorts only text that the collation orders as the server does; a column
+    // number (ORDER BY 2) stays as it is.
+    const bool columnNumber =
+        t.kind == TokenKind::Number && (i + 1 >= tokens_.size() || tokens_[i + 1].is(u",") || tokens_[i + 1].is(u")") ||
+                                        (tokens_[i + 1].kind == TokenKind::Word && isKeyword(tokens_[i + 1])));
+    ordering.wrapped = ordering.sorting && !columnNumber;
+    if (ordering.wrapped) emit.raw(u" kr_orderable(");
   }
+}
+
+void Translator::closeTerm(Ordering& ordering, Emitter& emit) {
+  if (ordering.wrapped) emit.raw(u")");
+  ordering.wrapped = false;
+  emit.raw(kCollate);
 }
 
 // A result column that is not a column, an alias or "*" has no name, as on the server.
@@ -306,12 +336,33 @@ void Translator::nameColumn(std::size_t from, std::size_t to, Emitter& emit) con
 // on the server.
 void Translator::literal(std::size_t i, std::size_t begin, std::size_t end, Emitter& emit) {
   const Token& t = tokens_[i];
-  if (t.kind == TokenKind::Number) return emit.word(t.text);
+  if (t.kind == TokenKind::Number) {
+    const bool compared = (i > begin && isComparison(tokens_[i - 1])) || (i + 1 < end && isComparison(tokens_[i + 1]));
+    if (isDecimal(t) && !converting_ && !compared)
+      throw unsupported(u"decimal numbers outside conversions and comparisons (their scale is not kept)");
+    return emit.word(t.text);
+  }
   const Token* number = nullptr;
   if (i + 2 < end && isComparison(tokens_[i + 1]) && tokens_[i + 2].kind == TokenKind::Number) number = &tokens_[i + 2];
   if (i >= begin + 2 && isComparison(tokens_[i - 1]) && tokens_[i - 2].kind == TokenKind::Number)
     number = &tokens_[i - 2];
-  if (!number) return emit.word(quote(t.text, u'\''));
+  if (!number) {
+    // A text that is no number, compared with a column: converted into the column's type.
+    std::size_t first = kNone;
+    std::size_t last = kNone;
+    if (i >= begin + 2 && isComparison(tokens_[i - 1])) {
+      last = i - 2;
+      first = columnStart(last, begin);
+    } else if (i + 2 < end && isComparison(tokens_[i + 1])) {
+      last = i + 2;
+      while (last + 2 < end && tokens_[last + 1].is(u".")) last += 2;
+      first = last + 1 < end && (tokens_[last + 1].is(u"(") || tokens_[last + 1].is(u".")) ? kNone
+                                                                                           : columnStart(last, i + 2);
+      if (first != i + 2) first = kNone;
+    }
+    if (first == kNone || isNumberText(t.text)) return emit.word(quote(t.text, u'\''));
+    return emit.word(u"kr_against(" + columnText(first, last) + u", " + quote(t.text, u'\'') + u")");
+  }
   const bool whole = number->text.find_first_not_of(u"0123456789") == std::u16string::npos;
   const bool fitsInt =
       whole && (number->text.size() < 10 || (number->text.size() == 10 && number->text <= u"2147483647"));
@@ -336,6 +387,10 @@ void Translator::symbol(std::size_t i, std::size_t end, Emitter& emit, Limits& l
     limits.emplace_back();
   } else if (t.is(u")")) {
     if (limits.size() == 1) throw syntaxErrorNear(t);
+    if (createTable && limits.size() == 2) {
+      for (const auto& key : keys_) emit.word(u", " + key);
+      keys_.clear();
+    }
     appendLimit(limits, emit);
     limits.pop_back();
   } else if (t.is(u"!<")) {
@@ -352,6 +407,54 @@ void Translator::symbol(std::size_t i, std::size_t end, Emitter& emit, Limits& l
     throw syntaxErrorNear(t);  // an operator without its operands, or a symbol T-SQL does not have
   }
   emit.word(t.text);
+}
+
+// The first token of the column reference (name, a.name, a.b.name) that ends at last, or kNone.
+std::size_t Translator::columnStart(std::size_t last, std::size_t begin) const {
+  auto isName = [&](std::size_t k) {
+    const Token& t = tokens_[k];
+    return t.kind == TokenKind::QuotedName ||
+           (t.kind == TokenKind::Word && !isKeyword(t) && !t.is(u"NULL") && !t.is(u"END"));
+  };
+  if (last < begin || last >= tokens_.size() || !isName(last)) return kNone;
+  std::size_t first = last;
+  while (first >= begin + 2 && tokens_[first - 1].is(u".") && isName(first - 2)) first -= 2;
+  if (first > begin && (tokens_[first - 1].is(u".") || tokens_[first - 1].is(u".."))) return kNone;
+  return first;
+}
+
+// Whether a column reference ends at last and is compared with another column: a text
+// comparison of two columns goes by the default collation, not by the columns' own.
+bool Translator::comparesColumns(std::size_t last, std::size_t begin, std::size_t end) const {
+  if (last + 1 < end && (tokens_[last + 1].is(u".") || tokens_[last + 1].is(u"("))) return false;
+  const std::size_t first = columnStart(last, begin);
+  if (first == kNone || first < begin + 2 || !isComparison(tokens_[first - 1])) return false;
+  return columnStart(first - 2, begin) != kNone;
+}
+
+// Whether a column reference that ends at last is a whole item of a SELECT DISTINCT list.
+bool Translator::isDistinctColumn(std::size_t last, std::size_t begin, std::size_t end) const {
+  if (last + 1 < end && !tokens_[last + 1].is(u",") && !tokens_[last + 1].is(u"FROM")) return false;
+  const std::size_t first = columnStart(last, begin);
+  if (first == kNone || first == begin) return false;
+  int depth = 0;
+  for (std::size_t k = first; k-- > begin;) {
+    const Token& t = tokens_[k];
+    if (t.is(u")")) ++depth;
+    if (t.is(u"(") && depth-- == 0) return false;
+    if (depth > 0) continue;
+    if (t.is(u"DISTINCT")) return k > begin && tokens_[k - 1].is(u"SELECT");
+    if (t.kind == TokenKind::Word && isKeyword(t) && !t.is(u"TOP")) return false;
+  }
+  return false;
+}
+
+// The SQL of the column reference from first to last.
+std::u16string Translator::columnText(std::size_t first, std::size_t last) const {
+  std::u16string text;
+  for (std::size_t k = first; k <= last; ++k)
+    text += tokens_[k].kind == TokenKind::QuotedName ? quote(tokens_[k].text, u'"') : tokens_[k].text;
+  return text;
 }
 
 // Whether the token ends an operand, so that what follows is an operator or a keyword.
@@ -479,6 +582,8 @@ std::size_t Translator::word(std::size_t i, std::size_t end, Emitter& emit, Limi
   if (createTable) {
     // The table's own parenthesis is the first one: its elements are column definitions.
     if (limits.size() == 2 && (tokens_[i - 1].is(u"(") || tokens_[i - 1].is(u","))) return column(i, end, emit);
+    if (limits.size() == 2 && isAnyOf(t, {u"PRIMARY", u"UNIQUE"}) && i >= 2 && tokens_[i - 2].is(u"CONSTRAINT"))
+      return tableKey(i, end, emit);
     if (limits.size() == 1 && t.is(u"ON") && tokens_[i - 1].is(u")")) return i + 1;
   } else if (nextIs(1, u"(") && !isKeyword(t) &&
              !(i > 0 && isAnyOf(tokens_[i - 1], {u"INTO", u"INSERT", u"TABLE", u"REFERENCES", u"FROM", u"JOIN", u".",
@@ -501,6 +606,14 @@ std::size_t Translator::functionCall(std::size_t i, Emitter& emit) {
   for (const auto& function : kFunctions)
     if (t.is(function.tsql)) {
       emit.word(function.sqlite);
+      if (t.is(u"MAX") || t.is(u"MIN")) {
+        // The greatest or least text as the collation sorts it.
+        const std::size_t close = closingParen(i + 1);
+        emit.raw(u"(");
+        emit.append(translate(i + 2, close, u"kr_orderable(", u")" + kCollate));
+        emit.raw(u")");
+        return close;
+      }
       if (t.is(u"UPPER") || t.is(u"LOWER")) {
         // The text result compares under the collation, like the text it came from.
         const std::size_t close = closingParen(i + 1);
@@ -528,6 +641,7 @@ std::size_t Translator::cast(std::size_t i, Emitter& emit) {
   std::size_t typeAt = as + 1;
   const TsqlType type = declaredType(typeAt, 30);
   if (typeAt != close) throw syntaxErrorNear(tokens_[typeAt]);
+  const Converting converting{converting_};
   emit.append(translate(i + 2, as, u"kr_convert(",
                         u", '" + std::u16string(type.name) + u"', " + fromUtf8(std::to_string(type.length)) + u")"));
   if (type.family == TypeFamily::Text) emit.raw(kCollate);
@@ -547,6 +661,7 @@ std::size_t Translator::top(std::size_t i, std::size_t end, Limits& limits) {
   SqliteStatement limit;
   if (i + 1 < end && tokens_[i + 1].is(u"(")) {
     last = closingParen(i + 1);
+    const Converting converting{converting_};  // a row count: 1.5 is the server's error 1060
     limit = call(u"kr_top", translate(i + 2, last), nullptr);
   } else if (i + 1 < end && tokens_[i + 1].kind == TokenKind::Number) {
     last = i + 1;

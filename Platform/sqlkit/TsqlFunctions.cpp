@@ -161,6 +161,31 @@ void length(sqlite3_context* context, int, sqlite3_value** args) {
   });
 }
 
+// kr_orderable(x): x, when the collation sorts it as the server does; sorting other text is refused.
+void orderable(sqlite3_context* context, int, sqlite3_value** args) {
+  guarded(context, [&] {
+    if (sqlite3_value_type(args[0]) == SQLITE_TEXT && !isOrderable(utf8Text(args[0])))
+      throw unsupported(u"sorting text with characters other than letters, digits, blanks and dots");
+    sqlite3_result_value(context, args[0]);
+  });
+}
+
+// kr_against(column, text): a text literal compared with a column. A number column converts
+// the text into its type, as the server does; text that is no number is the server's error.
+void against(sqlite3_context* context, int, sqlite3_value** args) {
+  guarded(context, [&] {
+    const int columnType = sqlite3_value_type(args[0]);
+    if (columnType == SQLITE_INTEGER) {
+      sqlite3_result_int64(context, integerOf(cellOf(args[1]).text, u"int"));
+    } else if (columnType == SQLITE_FLOAT) {
+      TsqlType type = *tsqlType(u"float");
+      result(context, convert(cellOf(args[1]), type));
+    } else {
+      sqlite3_result_value(context, args[1]);
+    }
+  });
+}
+
 void resultText(sqlite3_context* context, const std::string& text) {
   sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
@@ -199,6 +224,8 @@ const Registration kFunctions[] = {
     {"kr_upper", 1, changeCase<upperCase>, true},
     {"kr_lower", 1, changeCase<lowerCase>, true},
     {"kr_len", 1, length, true},
+    {"kr_orderable", 1, orderable, true},
+    {"kr_against", 2, against, true},
     {"kr_getdate", 0, getDate, false},
     {"kr_getutcdate", 0, getUtcDate, false},
 };

@@ -64,7 +64,14 @@ class Translator {
   struct Ordering {
     bool inTerms = false;
     bool termCollated = false;
+    bool sorting = false;  // ORDER BY, not GROUP BY
+    bool wrapped = false;  // the term is inside kr_orderable(
   };
+  static void closeTerm(Ordering& ordering, Emitter& emit);
+  std::size_t columnStart(std::size_t last, std::size_t begin) const;
+  bool comparesColumns(std::size_t last, std::size_t begin, std::size_t end) const;
+  bool isDistinctColumn(std::size_t last, std::size_t begin, std::size_t end) const;
+  std::u16string columnText(std::size_t first, std::size_t last) const;
   void orderingTerm(std::size_t i, std::size_t begin, Emitter& emit, Ordering& ordering) const;
   void nameColumn(std::size_t from, std::size_t to, Emitter& emit) const;
   void literal(std::size_t i, std::size_t begin, std::size_t end, Emitter& emit);
@@ -81,11 +88,21 @@ class Translator {
   // Table definitions.
   std::size_t column(std::size_t i, std::size_t end, Emitter& emit);
   void emitPlain(std::size_t k, Emitter& emit);
+  std::size_t tableKey(std::size_t i, std::size_t end, Emitter& emit);
+  std::vector<std::u16string> keys_;  // text keys of the table being defined, emitted at its end
 
   std::vector<Token> tokens_;
   std::vector<std::u16string> parameters_;
   std::u16string masterSchema_;
   static constexpr std::size_t kUnclosed = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // Translations inside a conversion (CAST, a variable's value), where a decimal's scale is moot.
+  struct Converting {
+    int& depth;
+    explicit Converting(int& d) : depth(d) { ++depth; }
+    ~Converting() { --depth; }
+  };
+  int converting_ = 0;
   std::vector<std::size_t> closing_;  // per token: the index of the ")" that closes a "(" there
   static constexpr std::size_t kMaxNesting = 128;
   int depth_ = 0;  // translations of nested operands under way

@@ -13,6 +13,7 @@
 #include "crt/Utf.h"
 #include "machine/Clock.h"
 #include "machine/Faults.h"
+#include "machine/Machine.h"
 #include "machine/Network.h"
 #include "machine/PipeSockets.h"
 
@@ -118,26 +119,36 @@ class PipeClient : public kr::win32::ReadableObject, public kr::win32::WritableO
     read = 0;
     if (!(access_ & GENERIC_READ)) return ERROR_ACCESS_DENIED;
     if (auto code = readFault.take()) return static_cast<DWORD>(*code);
-    if (taken_ == message_.size() && !receiveMessage()) return ERROR_BROKEN_PIPE;
-    const std::size_t waiting = message_.size() - taken_;
-    read = static_cast<DWORD>(std::min<std::size_t>(count, waiting));
-    if (read) std::memcpy(bytes, message_.data() + taken_, read);
-    taken_ += read;
-    return messageMode_ && taken_ < message_.size() ? ERROR_MORE_DATA : ERROR_SUCCESS;
+    if (taken_ == message_.size() && !receiveMessage(0)) return ERROR_BROKEN_PIPE;
+    read = take(static_cast<unsigned char*>(bytes), count);
+    if (messageMode_) return taken_ < message_.size() ? ERROR_MORE_DATA : ERROR_SUCCESS;
+    // In byte read mode a read goes on into the messages that already wait, as far as it asks.
+    while (read < count && receiveMessage(MSG_DONTWAIT))
+      read += take(static_cast<unsigned char*>(bytes) + read, count - read);
+    return ERROR_SUCCESS;
   }
 
  private:
+  // Copies what the current message still holds, up to count bytes.
+  DWORD take(unsigned char* bytes, DWORD count) {
+    const auto n = static_cast<DWORD>(std::min<std::size_t>(count, message_.size() - taken_));
+    if (n) std::memcpy(bytes, message_.data() + taken_, n);
+    taken_ += n;
+    return n;
+  }
+
   // The next whole message from the serving process, an empty one included; false when
-  // it has closed its end. The socket passes credentials with every message, so an empty
-  // message carries them and the end of the connection does not.
-  bool receiveMessage() {
+  // it has closed its end, or with MSG_DONTWAIT when none waits. The socket passes
+  // credentials with every message, so an empty message carries them and the end of the
+  // connection does not.
+  bool receiveMessage(int waitFlag) {
     ssize_t size;
     alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(ucred))];
     msghdr header{};
     do {
       header.msg_control = control;
       header.msg_controllen = sizeof control;
-      size = ::recvmsg(fd_, &header, MSG_PEEK | MSG_TRUNC);
+      size = ::recvmsg(fd_, &header, MSG_PEEK | MSG_TRUNC | waitFlag);
     } while (size < 0 && errno == EINTR);
     if (size < 0 || (size == 0 && header.msg_controllen == 0)) return false;
     message_.resize(static_cast<std::size_t>(size));
@@ -168,7 +179,10 @@ DWORD socketOfPath(LPCWSTR path, DWORD notAPipe, std::string& socketPath) {
   const auto pipe = parsePipePath(path);
   if (!pipe) return notAPipe;
   const auto destination = kr::machine::network::resolve(pipe->server);
-  if (destination.reach == kr::machine::network::Reach::Unknown) return ERROR_BAD_NETPATH;
+  // A computer that no name leads to, or whose machine is off, has no network path.
+  if (destination.reach == kr::machine::network::Reach::Unknown ||
+      (destination.reach == kr::machine::network::Reach::Peer && !kr::machine::Machine::holdsMachine(destination.root)))
+    return ERROR_BAD_NETPATH;
   socketPath = kr::machine::pipeSocketPath(destination.root, pipe->name);
   return ERROR_SUCCESS;
 }

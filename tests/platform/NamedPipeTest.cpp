@@ -153,17 +153,22 @@ TEST_F(NamedPipeTest, MessageModeReadsOneMessageInPiecesWithMoreData) {
   CloseHandle(h);
 }
 
-TEST_F(NamedPipeTest, ByteModeReadsWithoutMoreData) {
-  ServingThread serving(root(), "p", replying({"abcdefgh"}));
+TEST_F(NamedPipeTest, ByteModeReadsWithoutMoreDataAndOnAcrossWaitingMessages) {
+  std::atomic<bool> sent{false};
+  ServingThread serving(root(), "p", [&sent](PipeServerConnection& client) {
+    replying({"abcdefgh", "ijk"})(client);
+    sent = true;
+  });
   const HANDLE h = open(u"\\\\.\\pipe\\p");
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   send(h, "request");
+  while (!sent) std::this_thread::yield();
   char buffer[8];
   DWORD read = 0;
-  EXPECT_TRUE(ReadFile(h, buffer, 5, &read, nullptr));
-  EXPECT_EQ(std::string(buffer, read), "abcde");
-  EXPECT_TRUE(ReadFile(h, buffer, 5, &read, nullptr));
-  EXPECT_EQ(std::string(buffer, read), "fgh");
+  for (const char* expected : {"abcde", "fghij", "k"}) {
+    EXPECT_TRUE(ReadFile(h, buffer, 5, &read, nullptr));
+    EXPECT_EQ(std::string(buffer, read), expected);
+  }
   CloseHandle(h);
 }
 

@@ -100,7 +100,7 @@ TEST_F(TsqlAnswersTest, OperatorsFollowTheServersTypesAndPrecedence) {
       {u"SELECT 'a' + 1", 245},
       {u"SELECT 1/0", 8134},
       {u"SELECT 1 % 0", 8134},
-      {u"SELECT 1.5 / 0", 8134},
+      {u"SELECT 1.5 / 0", 102},  // the kit's refusal of a decimal whose scale it would lose
       {u"SELECT 2147483647 + 1", 8115},
       {u"SELECT 65536 * 65536", 8115},
       {u"SELECT 'a' - 'b'", 8117},
@@ -197,6 +197,74 @@ TEST_F(TsqlAnswersTest, GroupsAndOrderFollowTheDefaultCollation) {
       {u"SELECT COUNT(*) FROM Services GROUP BY NetBIOSName ORDER BY COUNT(*)", {"2", "2"}},
       {u"SELECT COUNT(*) FROM (SELECT NetBIOSName FROM Services GROUP BY NetBIOSName) AS g", {"2"}},
       {u"SELECT [Type] FROM Services ORDER BY NetBIOSName DESC, [Type] DESC", {"3", "2", "2", "1"}},
+  });
+}
+
+TEST_F(TsqlAnswersTest, TextLiteralsComparedWithNumberColumnsConvertIntoTheirType) {
+  expectAnswers({
+      {u"SELECT ServiceID FROM Services WHERE ServiceID = '2'", {"2"}},
+      {u"SELECT ServiceID FROM Services WHERE ' 2 ' = ServiceID", {"2"}},
+      {u"SELECT ServiceID FROM Services WHERE NetBIOSName = 'srv1'", {"1"}},
+      {u"SELECT s.ServiceID FROM Services s WHERE 'SRV1' = s.NetBIOSName", {"1"}},
+  });
+  expectErrors({
+      {u"SELECT ServiceID FROM Services WHERE ServiceID = 'a'", 245},
+      {u"SELECT ServiceID FROM Services WHERE 'a' = ServiceID", 245},
+      {u"SELECT ServiceID FROM Services s WHERE s.ConditionBits <> '2.5'", 245},
+      {u"DELETE FROM Services WHERE [Type] = 'x'", 245},
+  });
+}
+
+TEST_F(TsqlAnswersTest, SortingJoinsAndKeysFollowTheDefaultCollation) {
+  rows(u"CREATE TABLE Names (Id int NOT NULL PRIMARY KEY, Name nvarchar(20))");
+  int id = 0;
+  for (const char16_t* name : {u"zeta", u"éclair", u"Eagle", u"ecole", u"Ärger", u"côte", u"cote", u"coté", u"ECOLE "})
+    rows(u"INSERT INTO Names (Id, Name) VALUES (" + std::u16string(fromUtf8(std::to_string(++id))) + u", N'" + name +
+         u"')");
+  expectAnswers({
+      // Letters first (é beside e), then accents from the left; case does not count.
+      {u"SELECT Name FROM Names WHERE Id <> 9 ORDER BY Name",
+       {"Ärger", "cote", "coté", "côte", "Eagle", "éclair", "ecole", "zeta"}},
+      {u"SELECT TOP 1 Name FROM Names ORDER BY Name DESC", {"zeta"}},
+      {u"SELECT MIN(Name) FROM Names", {"Ärger"}},
+      {u"SELECT MAX(Name) FROM Names WHERE Name < N'ecole'", {"éclair"}},
+      {u"SELECT COUNT(*) FROM (SELECT DISTINCT Name FROM Names) AS d", {"8"}},
+      {u"SELECT COUNT(*) FROM Names a JOIN Names b ON a.Name = b.Name WHERE a.Id <> b.Id", {"2"}},
+      {u"SELECT COUNT(*) FROM Names GROUP BY Name HAVING COUNT(*) > 1", {"2"}},
+  });
+  rows(u"INSERT INTO Names (Id, Name) VALUES (10, N'a-b')");
+  expectErrors({
+      // The server sorts the hyphen by rules that the kit does not have: refused, not sorted otherwise.
+      {u"SELECT Name FROM Names ORDER BY Name", 102},
+      {u"SELECT MAX(Name) FROM Names", 102},
+  });
+  expectAnswers({{u"SELECT COUNT(*) FROM Names ORDER BY 1", {"10"}}});
+
+  rows(u"CREATE TABLE Keys (Code nvarchar(8) NOT NULL PRIMARY KEY, Label nvarchar(8) UNIQUE)");
+  rows(u"CREATE TABLE Pairs (A nvarchar(8) NOT NULL, B int NOT NULL, CONSTRAINT PK_Pairs PRIMARY KEY (A, B))");
+  rows(u"INSERT INTO Keys (Code, Label) VALUES (N'Äb', N'é')");
+  rows(u"INSERT INTO Pairs (A, B) VALUES (N'Äb', 1)");
+  expectErrors({
+      {u"INSERT INTO Keys (Code, Label) VALUES (N'äb ', N'x')", 2627},
+      {u"INSERT INTO Keys (Code, Label) VALUES (N'x', N'É')", 2627},
+      {u"INSERT INTO Keys (Code, Label) VALUES (NULL, N'y')", 515},
+      {u"INSERT INTO Pairs (A, B) VALUES (N'äb', 1)", 2627},
+  });
+  rows(u"INSERT INTO Keys (Code, Label) VALUES (N'ab', N'e')");  // accents count
+  expectAnswers({{u"SELECT COUNT(*) FROM Keys", {"2"}}});
+}
+
+TEST_F(TsqlAnswersTest, DecimalsAreRefusedWhereTheirScaleWouldBeLost) {
+  expectAnswers({
+      {u"SELECT CAST(2.50 AS int)", {"2"}},
+      {u"SELECT 1 WHERE 2.5 > 1", {"1"}},
+      {u"SELECT COUNT(*) FROM Services WHERE ConditionBits > 15.5", {"2"}},
+      {u"SELECT 1e0 + 1", {"2"}},
+  });
+  expectErrors({
+      {u"SELECT 2.50", 102},
+      {u"SELECT ISNULL(NULL, 2.5)", 102},
+      {u"SELECT 3 / 2.0", 102},
   });
 }
 

@@ -2,6 +2,7 @@
 #include <Poco/Logger.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -210,6 +211,9 @@ TEST_F(TrackingServiceProbeTest, AnotherMachineOfTheNetworkIsAskedTheSameWays) {
   // Nobody serves the pipe there now, and the service is not installed there.
   EXPECT_EQ(probe(u"SRV1").state, TrackingServiceNotInstalled);
   EXPECT_EQ(probe(u"srv1").state, TrackingServiceNotInstalled);
+  // The machine is off: its pipe has no network path (53).
+  std::filesystem::remove(primary.path() / "machine.db");
+  EXPECT_EQ(probe(u"SRV1").state, TrackingServiceOtherError);
 }
 
 }  // namespace
