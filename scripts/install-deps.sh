@@ -30,11 +30,11 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo -v
 fi
 
-log=${TMPDIR:-/tmp}/krinstallnative-install-deps.log
+# A new file of a name nobody can foresee, as the script may run as root.
+log=$(mktemp "${TMPDIR:-/tmp}/krinstallnative-install-deps-XXXXXX")
 echo "installing what is missing: ${missing[*]} (apt's output goes to $log)"
-export DEBIAN_FRONTEND=noninteractive
-if ! { "${as_root[@]}" apt-get update -q && "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; } \
-  >"$log" 2>&1; then
+apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q)
+if ! { "${apt[@]}" update && "${apt[@]}" install -y --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
   echo "installing the packages failed; the end of $log:" >&2
   tail -n 20 "$log" >&2
   exit 1

@@ -118,43 +118,56 @@ bool matchSet(std::u32string_view pattern, std::size_t& pos, char32_t c, bool& m
   return true;
 }
 
-bool likeFrom(std::u32string_view text, std::size_t t, std::u32string_view pattern, std::size_t p, char32_t escape) {
-  while (p < pattern.size()) {
-    const char32_t mark = pattern[p];
-    if (escape && mark == escape && p + 1 < pattern.size()) {
-      if (t >= text.size() || foldCase(text[t]) != foldCase(pattern[p + 1])) return false;
-      ++t;
-      p += 2;
-      continue;
-    }
-    if (mark == U'%') {
-      while (p < pattern.size() && pattern[p] == U'%') ++p;
-      if (p == pattern.size()) return true;
-      for (std::size_t from = t; from <= text.size(); ++from)
-        if (likeFrom(text, from, pattern, p, escape)) return true;
-      return false;
-    }
-    if (t >= text.size()) return false;
-    if (mark == U'_') {
-      ++t;
-      ++p;
-      continue;
-    }
-    if (mark == U'[') {
-      std::size_t after = p + 1;
-      bool matched = false;
-      if (matchSet(pattern, after, foldCase(text[t]), matched)) {
-        if (!matched) return false;
-        ++t;
-        p = after;
-        continue;
-      }
-    }
-    if (foldCase(text[t]) != foldCase(mark)) return false;
-    ++t;
-    ++p;
+// Whether pattern position p matches text character c, moving p past what it took: an
+// escaped character, _, a [set] or a character. '%' is never at p.
+bool matchOne(std::u32string_view pattern, std::size_t& p, char32_t c, char32_t escape) {
+  const char32_t mark = pattern[p];
+  if (escape && mark == escape && p + 1 < pattern.size()) {
+    p += 2;
+    return foldCase(c) == foldCase(pattern[p - 1]);
   }
-  return t == text.size();
+  if (mark == U'_') {
+    ++p;
+    return true;
+  }
+  if (mark == U'[') {
+    std::size_t after = p + 1;
+    bool matched = false;
+    if (matchSet(pattern, after, foldCase(c), matched)) {
+      p = after;
+      return matched;
+    }
+  }
+  ++p;
+  return foldCase(c) == foldCase(mark);
+}
+
+// Each % takes as little text as it can and takes more only when what follows fails; only
+// the latest % need take more, so the time stays in proportion to text times pattern.
+bool likeFrom(std::u32string_view text, std::u32string_view pattern, char32_t escape) {
+  std::size_t t = 0;
+  std::size_t p = 0;
+  std::size_t starPattern = std::u32string_view::npos;
+  std::size_t starText = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == U'%' && escape != U'%') {
+      while (p < pattern.size() && pattern[p] == U'%') ++p;
+      starPattern = p;
+      starText = t;
+      continue;
+    }
+    std::size_t next = p;
+    if (p < pattern.size() && matchOne(pattern, next, text[t], escape)) {
+      p = next;
+      ++t;
+      continue;
+    }
+    if (starPattern == std::u32string_view::npos) return false;
+    p = starPattern;
+    t = ++starText;
+  }
+  while (p < pattern.size() && pattern[p] == U'%') ++p;
+  return p == pattern.size();
 }
 
 }  // namespace
@@ -197,7 +210,11 @@ bool isOrderable(std::string_view text) {
 }
 
 bool likeTsql(std::u32string_view text, std::u32string_view pattern, char32_t escape) {
-  return likeFrom(text, 0, pattern, 0, escape);
+  // Trailing blanks of the text may be left out; those of the pattern count.
+  if (likeFrom(text, pattern, escape)) return true;
+  std::size_t size = text.size();
+  while (size > 0 && text[size - 1] == U' ') --size;
+  return size < text.size() && likeFrom(text.substr(0, size), pattern, escape);
 }
 
 std::u32string codePoints(std::string_view utf8) {

@@ -64,6 +64,11 @@ bool isComparison(const Token& t) {
   return t.kind == TokenKind::Symbol && isAnyOf(t, {u"=", u"<>", u"!=", u"<", u">", u"<=", u">=", u"!<", u"!>"});
 }
 
+bool isCondition(const Token& t) {
+  return isComparison(t) || (t.kind == TokenKind::Word &&
+                             isAnyOf(t, {u"IN", u"LIKE", u"BETWEEN", u"IS", u"NOT", u"AND", u"OR", u"EXISTS"}));
+}
+
 bool isAdditive(const Token& t) { return t.kind == TokenKind::Symbol && isAnyOf(t, {u"+", u"-", u"&", u"|", u"^"}); }
 bool isMultiplicative(const Token& t) { return t.kind == TokenKind::Symbol && isAnyOf(t, {u"*", u"/", u"%"}); }
 
@@ -184,6 +189,7 @@ SqliteStatement Translator::translate(std::size_t begin, std::size_t end, std::u
   bool inSelectList = selectStatement;
   bool assigning = false;
   std::size_t itemBegin = begin + 1;
+  int openCases = 0;  // CASE … END under way: their WHEN takes a condition
   // Per open parenthesis, like limits: whether GROUP BY or ORDER BY terms are being read.
   std::vector<Ordering> orderings(1);
   // Per open parenthesis (index 0: the statement), the LIMIT that a TOP asked for.
@@ -191,6 +197,10 @@ SqliteStatement Translator::translate(std::size_t begin, std::size_t end, std::u
   for (std::size_t i = begin; i < end; ++i) {
     const Token& t = tokens_[i];
     const bool topLevel = limits.size() == 1;
+    if (t.is(u"CASE")) ++openCases;
+    if (t.is(u"END") && openCases > 0) --openCases;
+    // A condition is no value: the server has no truth values in a result column.
+    if (topLevel && inSelectList && openCases == 0 && i > begin && isCondition(t)) throw syntaxErrorNear(t);
     if (topLevel && inSelectList && i > begin) {
       const bool listEnds =
           isAnyOf(t, {u"FROM", u"WHERE", u"GROUP", u"ORDER", u"HAVING", u"UNION", u"EXCEPT", u"INTERSECT", u"INTO"});
@@ -324,7 +334,8 @@ void Translator::nameColumn(std::size_t from, std::size_t to, Emitter& emit) con
     if (tokens_[k].is(u")")) --depth;
     if (depth == 0 && tokens_[k].is(u"AS")) return;
   }
-  const bool isName = last.kind == TokenKind::QuotedName || (last.kind == TokenKind::Word && !isKeyword(last));
+  const bool isName =
+      last.kind == TokenKind::QuotedName || (last.kind == TokenKind::Word && !isKeyword(last) && !last.is(u"END"));
   if (isName && to - from >= 2 && isOperandEnd(to - 2) && !tokens_[to - 2].is(u".") && !tokens_[to - 2].is(u".."))
     return;  // an alias without AS
   const bool column = isName && operandEnd(from, to) == to && !tokens_[from].is(u"NULL") &&
@@ -359,6 +370,8 @@ void Translator::literal(std::size_t i, std::size_t begin, std::size_t end, Emit
       first = last + 1 < end && (tokens_[last + 1].is(u"(") || tokens_[last + 1].is(u".")) ? kNone
                                                                                            : columnStart(last, i + 2);
       if (first != i + 2) first = kNone;
+    } else {
+      first = inListColumn(i, begin, last);
     }
     if (first == kNone || isNumberText(t.text)) return emit.word(quote(t.text, u'\''));
     return emit.word(u"kr_against(" + columnText(first, last) + u", " + quote(t.text, u'\'') + u")");
@@ -447,6 +460,17 @@ bool Translator::isDistinctColumn(std::size_t last, std::size_t begin, std::size
     if (t.kind == TokenKind::Word && isKeyword(t) && !t.is(u"TOP")) return false;
   }
   return false;
+}
+
+// The column before "IN (" when the literal at i is an item of that list, or kNone; last
+// becomes the column's last token.
+std::size_t Translator::inListColumn(std::size_t i, std::size_t begin, std::size_t& last) const {
+  std::size_t open = i;
+  while (open > begin && tokens_[open - 1].is(u",") && open >= begin + 2) open -= 2;
+  if (open <= begin + 1 || !tokens_[open - 1].is(u"(") || !tokens_[open - 2].is(u"IN")) return kNone;
+  last = open - 3;
+  if (last > begin && tokens_[last].is(u"NOT")) --last;
+  return open >= begin + 3 ? columnStart(last, begin) : kNone;
 }
 
 // The SQL of the column reference from first to last.
@@ -606,6 +630,13 @@ std::size_t Translator::functionCall(std::size_t i, Emitter& emit) {
   for (const auto& function : kFunctions)
     if (t.is(function.tsql)) {
       emit.word(function.sqlite);
+      if (t.is(u"COUNT") && i + 2 < tokens_.size() && tokens_[i + 2].is(u"DISTINCT")) {
+        const std::size_t close = closingParen(i + 1);
+        emit.raw(u"(DISTINCT");
+        emit.append(translate(i + 3, close, {}, kCollate));
+        emit.raw(u")");
+        return close;
+      }
       if (t.is(u"MAX") || t.is(u"MIN")) {
         // The greatest or least text as the collation sorts it.
         const std::size_t close = closingParen(i + 1);

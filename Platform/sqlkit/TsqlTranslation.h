@@ -72,6 +72,7 @@ class Translator {
   bool comparesColumns(std::size_t last, std::size_t begin, std::size_t end) const;
   bool isDistinctColumn(std::size_t last, std::size_t begin, std::size_t end) const;
   std::u16string columnText(std::size_t first, std::size_t last) const;
+  std::size_t inListColumn(std::size_t i, std::size_t begin, std::size_t& last) const;
   void orderingTerm(std::size_t i, std::size_t begin, Emitter& emit, Ordering& ordering) const;
   void nameColumn(std::size_t from, std::size_t to, Emitter& emit) const;
   void literal(std::size_t i, std::size_t begin, std::size_t end, Emitter& emit);

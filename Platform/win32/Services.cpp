@@ -6,10 +6,8 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "crt/Utf.h"
 #include "machine/Clock.h"
@@ -18,6 +16,7 @@
 #include "machine/Network.h"
 #include "machine/ServiceStore.h"
 #include "machine/ThreadIdentity.h"
+#include "win32/HandleTable.h"
 
 namespace {
 
@@ -35,32 +34,16 @@ struct ScObject {
   Machine& machine() const { return peer ? *peer : Machine::current(); }
 };
 
-struct ScHandleTable {
-  std::mutex mutex;
-  std::unordered_map<ULONG_PTR, std::shared_ptr<ScObject>> objects;
-  ULONG_PTR next = 0xC0DE00;
-};
+using ScHandleTable = kr::win32::HandleTable<SC_HANDLE, ScObject>;
 
 ScHandleTable& handleTable() {
-  static ScHandleTable table;
+  static ScHandleTable table(0xC0DE00);
   return table;
 }
 
-SC_HANDLE insert(std::shared_ptr<ScObject> object) {
-  auto& table = handleTable();
-  std::lock_guard lock(table.mutex);
-  const ULONG_PTR value = table.next;
-  table.next += 4;
-  table.objects.emplace(value, std::move(object));
-  return reinterpret_cast<SC_HANDLE>(value);
-}
+SC_HANDLE insert(std::shared_ptr<ScObject> object) { return handleTable().insert(std::move(object)); }
 
-std::shared_ptr<ScObject> lookup(SC_HANDLE handle) {
-  auto& table = handleTable();
-  std::lock_guard lock(table.mutex);
-  const auto found = table.objects.find(reinterpret_cast<ULONG_PTR>(handle));
-  return found == table.objects.end() ? nullptr : found->second;
-}
+std::shared_ptr<ScObject> lookup(SC_HANDLE handle) { return handleTable().find(handle); }
 
 BOOL fail(DWORD code) {
   SetLastError(code);
@@ -319,15 +302,7 @@ SC_HANDLE WINAPI OpenServiceW(SC_HANDLE manager, LPCWSTR serviceName, DWORD desi
 }
 
 BOOL WINAPI CloseServiceHandle(SC_HANDLE object) {
-  auto& table = handleTable();
-  std::shared_ptr<ScObject> closed;
-  {
-    std::lock_guard lock(table.mutex);
-    const auto found = table.objects.find(reinterpret_cast<ULONG_PTR>(object));
-    if (found == table.objects.end()) return fail(ERROR_INVALID_HANDLE);
-    closed = std::move(found->second);
-    table.objects.erase(found);
-  }
+  if (!handleTable().remove(object)) return fail(ERROR_INVALID_HANDLE);
   return TRUE;
 }
 

@@ -185,6 +185,15 @@ TEST_F(TsqlAnswersTest, TextsCompareUnderTheDefaultCollation) {
       {u"SELECT UPPER(NetBIOSName) FROM Services WHERE [Type] = 1", {"MÜNCHEN"}},
       {u"SELECT LOWER(N'ÄRGER')", {"ärger"}},
       {u"SELECT LEN('ab  ')", {"2"}},
+      // Trailing blanks of the text may be left out; those of the pattern count.
+      {u"SELECT CASE WHEN N'ÄBC ' LIKE N'%c' THEN 1 ELSE 0 END", {"1"}},
+      {u"SELECT CASE WHEN 'abc ' LIKE 'abc ' THEN 1 ELSE 0 END", {"1"}},
+      {u"SELECT CASE WHEN 'abc' LIKE 'abc ' THEN 1 ELSE 0 END", {"0"}},
+      {u"SELECT CASE WHEN 'abcabd' LIKE '%ab_' THEN 1 ELSE 0 END", {"1"}},
+      {u"SELECT CASE WHEN 'a%b' LIKE 'a[%]b' THEN 1 ELSE 0 END", {"1"}},
+      {u"SELECT CASE WHEN 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' LIKE '%a%a%a%a%a%a%a%a%a%a%a%a%b' THEN 1 ELSE 0 "
+       u"END",
+       {"0"}},
       {u"SELECT /* a /* nested */ comment */ 1", {"1"}},
   });
   expectErrors({{u"SELECT 1 /* open /* nested */", 102}});
@@ -205,6 +214,7 @@ TEST_F(TsqlAnswersTest, TextLiteralsComparedWithNumberColumnsConvertIntoTheirTyp
       {u"SELECT ServiceID FROM Services WHERE ServiceID = '2'", {"2"}},
       {u"SELECT ServiceID FROM Services WHERE ' 2 ' = ServiceID", {"2"}},
       {u"SELECT ServiceID FROM Services WHERE NetBIOSName = 'srv1'", {"1"}},
+      {u"SELECT ServiceID FROM Services WHERE ServiceID NOT IN ('1', ' 3')", {"2"}},
       {u"SELECT s.ServiceID FROM Services s WHERE 'SRV1' = s.NetBIOSName", {"1"}},
   });
   expectErrors({
@@ -212,6 +222,8 @@ TEST_F(TsqlAnswersTest, TextLiteralsComparedWithNumberColumnsConvertIntoTheirTyp
       {u"SELECT ServiceID FROM Services WHERE 'a' = ServiceID", 245},
       {u"SELECT ServiceID FROM Services s WHERE s.ConditionBits <> '2.5'", 245},
       {u"DELETE FROM Services WHERE [Type] = 'x'", 245},
+      {u"SELECT ServiceID FROM Services WHERE ServiceID IN ('1', 'a')", 245},
+      {u"SELECT ServiceID FROM Services WHERE ServiceID NOT IN ('a')", 245},
   });
 }
 
@@ -229,6 +241,7 @@ TEST_F(TsqlAnswersTest, SortingJoinsAndKeysFollowTheDefaultCollation) {
       {u"SELECT MIN(Name) FROM Names", {"Ärger"}},
       {u"SELECT MAX(Name) FROM Names WHERE Name < N'ecole'", {"éclair"}},
       {u"SELECT COUNT(*) FROM (SELECT DISTINCT Name FROM Names) AS d", {"8"}},
+      {u"SELECT COUNT(DISTINCT Name) FROM Names", {"8"}},
       {u"SELECT COUNT(*) FROM Names a JOIN Names b ON a.Name = b.Name WHERE a.Id <> b.Id", {"2"}},
       {u"SELECT COUNT(*) FROM Names GROUP BY Name HAVING COUNT(*) > 1", {"2"}},
   });
@@ -320,16 +333,104 @@ TEST_F(TsqlAnswersTest, WhatTheServerDoesNotKnowIsAnError) {
   expectAnswers({{u"SELECT TOP (1) ServiceID FROM Services ORDER BY ServiceID", {"1"}}});
 }
 
+TEST_F(TsqlAnswersTest, AConditionIsNoValue) {
+  expectErrors({
+      {u"SELECT 1 = 1", 102},
+      {u"SELECT 5 IN (1, 5)", 102},
+      {u"SELECT NOT 1", 102},
+      {u"SELECT 1 AND 0", 102},
+      {u"SELECT 'a' LIKE 'a'", 102},
+      {u"SELECT NetBIOSName IS NULL FROM Services", 102},
+  });
+  expectAnswers({
+      {u"SELECT CASE WHEN 1 IN (1) THEN 'y' END", {"y"}},
+      {u"SELECT (SELECT COUNT(*) FROM Services WHERE [Type] = 1 AND Active = 1)", {"1"}},
+  });
+}
+
+// Statements of everyday kinds, each with the answer the server documents.
+TEST_F(TsqlAnswersTest, EverydayStatementsGiveTheServersAnswers) {
+  rows(u"INSERT INTO Services ([Type], NetBIOSName) VALUES (2, N'srv2')");
+  expectAnswers({
+      // NULL
+      {u"SELECT CASE WHEN NULL = NULL THEN 'eq' WHEN NULL <> NULL THEN 'ne' ELSE 'unknown' END", {"unknown"}},
+      {u"SELECT 'ab' + NULL + 'c'", {"NULL"}},
+      {u"SELECT ISNULL(NULL, 'x')", {"x"}},
+      {u"SELECT COALESCE(NULL, NULL, 3)", {"3"}},
+      {u"SELECT NULLIF(1, 1)", {"NULL"}},
+      {u"SELECT COUNT(*) FROM Services WHERE [Version] = NULL", {"0"}},
+      {u"SELECT COUNT(*) FROM Services WHERE [Version] IS NULL", {"1"}},
+      // Strings
+      {u"SELECT LEN(NULL)", {"NULL"}},
+      {u"SELECT LEN('')", {"0"}},
+      {u"SELECT LTRIM('  a') + RTRIM('b  ') + '|'", {"ab|"}},
+      {u"SELECT 'it''s'", {"it's"}},
+      {u"SELECT UPPER('a') + LOWER('B')", {"Ab"}},
+      // Operators and conversions
+      {u"SELECT 1 + 2 * 3 - 4 / 2", {"5"}},
+      {u"SELECT 10 % 3 * 2", {"2"}},
+      {u"SELECT -5 % 3", {"-2"}},
+      {u"SELECT 5 - -3", {"8"}},
+      {u"SELECT -2147483648", {"-2147483648"}},
+      {u"SELECT 'a' + CAST(1 AS nvarchar(5))", {"a1"}},
+      {u"SELECT CAST('1' AS bit)", {"1"}},
+      {u"SELECT CAST(NULL AS int)", {"NULL"}},
+      {u"SELECT CASE 2 WHEN 1 THEN 'a' WHEN 2 THEN 'b' ELSE 'c' END", {"b"}},
+      {u"SELECT 1 /* a */ + /* b */ 2 -- c", {"3"}},
+      // Rows
+      {u"SELECT TOP 0 ServiceID FROM Services", {}},
+      {u"SELECT TOP 2 ServiceID FROM Services ORDER BY ServiceID DESC", {"3", "2"}},
+      {u"SELECT ServiceID FROM Services WHERE ServiceID NOT BETWEEN 2 AND 3", {"1"}},
+      {u"SELECT COUNT(*) FROM Services WHERE NetBIOSName BETWEEN 'S' AND 'SRV1'", {"1"}},
+      {u"SELECT ServiceID FROM Services WHERE ServiceID IN (SELECT ServiceID FROM Services WHERE [Type] = 2)", {"3"}},
+      {u"SELECT COUNT(*) FROM Services s WHERE EXISTS (SELECT 1 FROM Services t WHERE t.[Type] = s.[Type] + 1)", {"2"}},
+      {u"SELECT COUNT([Version]) FROM Services", {"2"}},
+      {u"SELECT SUM(ConditionBits) FROM Services WHERE 1 = 0", {"NULL"}},
+      {u"SELECT COUNT(*) FROM Services WHERE 1 = 0", {"0"}},
+      {u"SELECT [Type] FROM Services GROUP BY [Type] HAVING SUM(ConditionBits) > 100", {"3"}},
+      {u"SELECT \"Type\" FROM Services WHERE ServiceID = 1", {"3"}},
+      {u"SELECT s.NetBIOSName FROM Services s LEFT JOIN Services t ON t.ServiceID = s.ServiceID + 10 "
+       u"WHERE t.ServiceID IS NULL AND s.[Type] = 2",
+       {"srv2"}},
+      // Variables and control of flow
+      {u"DECLARE @n int = 3 IF @n > 2 SELECT 'big' ELSE SELECT 'small'", {"big"}},
+      {u"DECLARE @n int IF @n IS NULL SELECT 'null'", {"null"}},
+      {u"DECLARE @a int = 5, @b int = 2 SELECT @a / @b", {"2"}},
+  });
+  expectErrors({
+      {u"SELECT CAST('abc' AS int)", 245},
+      {u"SELECT 'abc' + 5", 245},
+  });
+}
+
+// What the embedded instances do not run is refused, never answered otherwise.
+TEST_F(TsqlAnswersTest, WhatTheKitDoesNotRunIsRefused) {
+  expectErrors({
+      {u"SELECT AVG(ConditionBits) FROM Services", 102},
+      {u"SELECT DATALENGTH('ab ')", 102},
+      {u"SELECT CHARINDEX('b', 'abc')", 102},
+      {u"SELECT LEFT('abc', 2)", 102},
+      {u"SELECT REPLACE('abc', 'b', 'x')", 102},
+      {u"PRINT 'hi'", 102},
+      {u"SELECT @@ROWCOUNT", 102},
+      {u"SELECT SCOPE_IDENTITY()", 102},
+      {u"CREATE TABLE #t (a int)", 102},
+      {u"BEGIN TRANSACTION UPDATE Services SET Active = 0 ROLLBACK", 102},
+      {u"SELECT 0x41", 102},
+  });
+}
+
 TEST_F(TsqlAnswersTest, ResultColumnsAreNamedAsOnTheServer) {
   SACommand select;
   select.setConnection(connection_.get());
   select.setCommandText(
-      u"SELECT TOP 1 COUNT(*), ServiceID, s.NetBIOSName, [Type] t, 'a' AS b, ConditionBits + 1, UPPER(NetBIOSName) "
+      u"SELECT TOP 1 COUNT(*), ServiceID, s.NetBIOSName, [Type] t, 'a' AS b, ConditionBits + 1, UPPER(NetBIOSName), "
+      u"CASE WHEN [Type] = 1 THEN 'a' END "
       u"FROM Services s GROUP BY ServiceID, s.NetBIOSName, [Type], ConditionBits");
   select.Execute();
   std::vector<std::string> names;
   for (int i = 1; i <= select.FieldCount(); ++i) names.push_back(toUtf8(select.Field(i).Name()));
-  EXPECT_EQ(names, (std::vector<std::string>{"", "ServiceID", "NetBIOSName", "t", "b", "", ""}));
+  EXPECT_EQ(names, (std::vector<std::string>{"", "ServiceID", "NetBIOSName", "t", "b", "", "", ""}));
 }
 
 TEST_F(TsqlAnswersTest, ATextNestedTooDeeplyIsRefused) {
