@@ -282,7 +282,10 @@ SqliteStatement Translator::translate(std::size_t begin, std::size_t end, std::u
     }
     if (!createTable && comparesColumns(i, begin, end)) emit.raw(kCollate);
     // DISTINCT tells rows apart under the collation; the column keeps its name.
-    if (!createTable && isDistinctColumn(i, begin, end)) emit.raw(kCollate + u" AS " + quote(tokens_[i].text, u'"'));
+    if (!createTable && isDistinctColumn(i, begin, end)) {
+      const bool aliased = i + 1 < end && !tokens_[i + 1].is(u",") && !tokens_[i + 1].is(u"FROM");
+      emit.raw(aliased ? kCollate : kCollate + u" AS " + quote(tokens_[i].text, u'"'));
+    }
   }
   if (limits.size() != 1) throw SAException(kIncorrectSyntax, u"Incorrect syntax: a parenthesis is not closed.");
   if (inSelectList && !assigning) nameColumn(itemBegin, end, emit);
@@ -447,7 +450,13 @@ bool Translator::comparesColumns(std::size_t last, std::size_t begin, std::size_
 
 // Whether a column reference that ends at last is a whole item of a SELECT DISTINCT list.
 bool Translator::isDistinctColumn(std::size_t last, std::size_t begin, std::size_t end) const {
-  if (last + 1 < end && !tokens_[last + 1].is(u",") && !tokens_[last + 1].is(u"FROM")) return false;
+  if (last + 1 < end && !tokens_[last + 1].is(u",") && !tokens_[last + 1].is(u"FROM")) {
+    // An alias may follow: AS name, or the name alone.
+    const Token& next = tokens_[last + 1];
+    const bool alias = next.is(u"AS") || next.kind == TokenKind::QuotedName ||
+                       (next.kind == TokenKind::Word && !isKeyword(next) && !next.is(u"END"));
+    if (!alias) return false;
+  }
   const std::size_t first = columnStart(last, begin);
   if (first == kNone || first == begin) return false;
   int depth = 0;
@@ -592,6 +601,9 @@ std::size_t Translator::word(std::size_t i, std::size_t end, Emitter& emit, Limi
   }
   if (isAnyOf(t, {u"UPDATE", u"DELETE", u"INSERT"}) && nextIs(1, u"TOP")) throw unsupported(u"TOP in " + t.text);
   if (isAnyOf(t, {u"UNION", u"EXCEPT", u"INTERSECT"}) && limits.back()) throw unsupported(u"TOP in a compound SELECT");
+  // These tell rows apart by the columns' own collation, not the default one.
+  if ((t.is(u"UNION") && !nextIs(1, u"ALL")) || isAnyOf(t, {u"EXCEPT", u"INTERSECT"}))
+    throw unsupported(t.text + u" without ALL");
   // x IN (…) compares under x's collation: the default one, as for every other comparison.
   const bool in = t.is(u"IN") || (t.is(u"NOT") && nextIs(1, u"IN"));
   if (in && !createTable && i > 0 && isOperandEnd(i - 1)) emit.raw(kCollate);

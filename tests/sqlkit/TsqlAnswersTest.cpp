@@ -242,6 +242,8 @@ TEST_F(TsqlAnswersTest, SortingJoinsAndKeysFollowTheDefaultCollation) {
       {u"SELECT MAX(Name) FROM Names WHERE Name < N'ecole'", {"éclair"}},
       {u"SELECT COUNT(*) FROM (SELECT DISTINCT Name FROM Names) AS d", {"8"}},
       {u"SELECT COUNT(DISTINCT Name) FROM Names", {"8"}},
+      {u"SELECT COUNT(*) FROM (SELECT DISTINCT Name AS n FROM Names) AS d", {"8"}},
+      {u"SELECT COUNT(*) FROM (SELECT DISTINCT Id % 2 AS p, n.Name m FROM Names n) AS d", {"9"}},
       {u"SELECT COUNT(*) FROM Names a JOIN Names b ON a.Name = b.Name WHERE a.Id <> b.Id", {"2"}},
       {u"SELECT COUNT(*) FROM Names GROUP BY Name HAVING COUNT(*) > 1", {"2"}},
   });
@@ -417,6 +419,9 @@ TEST_F(TsqlAnswersTest, WhatTheKitDoesNotRunIsRefused) {
       {u"CREATE TABLE #t (a int)", 102},
       {u"BEGIN TRANSACTION UPDATE Services SET Active = 0 ROLLBACK", 102},
       {u"SELECT 0x41", 102},
+      // These tell rows apart by the columns' own collation.
+      {u"SELECT NetBIOSName FROM Services UNION SELECT N'srv1'", 102},
+      {u"SELECT NetBIOSName FROM Services EXCEPT SELECT N'x'", 102},
   });
 }
 
