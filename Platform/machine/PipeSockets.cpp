@@ -1,6 +1,7 @@
 #include "machine/PipeSockets.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -116,5 +117,15 @@ std::optional<PipeHello> receiveHello(int fd) {
 bool sendStatus(int fd, std::uint32_t status) { return sendWhole(fd, status); }
 
 std::optional<std::uint32_t> receiveStatus(int fd) { return receiveWhole<std::uint32_t>(fd); }
+
+bool fitsOneMessage(const std::string& bytes) {
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
+  const bool fits =
+      ::send(pair[0], bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  ::close(pair[0]);
+  ::close(pair[1]);
+  return fits;
+}
 
 }  // namespace kr::machine

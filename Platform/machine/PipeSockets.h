@@ -55,4 +55,8 @@ KRAPI std::optional<PipeHello> receiveHello(int fd);
 KRAPI bool sendStatus(int fd, std::uint32_t status);
 KRAPI std::optional<std::uint32_t> receiveStatus(int fd);
 
+// Whether one message of the pipe's socket kind carries these bytes whole: the socket
+// refuses a message longer than its send buffer.
+KRAPI bool fitsOneMessage(const std::string& bytes);
+
 }  // namespace kr::machine

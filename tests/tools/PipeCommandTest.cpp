@@ -24,6 +24,7 @@ TEST_F(PipeCommandTest, MistakesAreRefusedWithTheUsage) {
       {{"pipe", "serve", "--colour"}, 2, "unknown argument --colour"},
       {{"pipe", "serve", "--reply-file", (home() / "latin1.xml").string()}, 1, "does not hold UTF-8 text"},
       {{"pipe", "serve", "--reply-file", (home() / "none.xml").string()}, 1, "cannot read the reply from"},
+      {{"pipe", "serve", "--reply", "x", "--length", "1000000"}, 1, "longer than one pipe message carries here"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

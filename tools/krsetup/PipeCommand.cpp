@@ -1,8 +1,10 @@
 // krsetup pipe serve: plays the tracking service's side of a machine's administration
 // pipe until stopped, answering each status request with the reply the user gives, and
 // producing busy instances, refused opens and over-long replies for testing.
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include "crt/Utf.h"
 #include "machine/Machine.h"
 #include "machine/PipeServer.h"
+#include "machine/PipeSockets.h"
 #include "win32/NamedPipe.h"
 #include "win32/SystemInfo.h"
 
@@ -138,10 +141,12 @@ void serveOne(kr::machine::PipeServer& server, kr::machine::PipeServerConnection
     return;
   }
   record(options.recordFile, *request);
-  client.send(reply.data(), reply.size());
   std::cout << "request of " << request->size() << " bytes from a client that allows "
-            << kr::machine::impersonationLevelName(client.impersonationLevel()) << "; replied " << reply.size() / 2
-            << " code units" << std::endl;
+            << kr::machine::impersonationLevelName(client.impersonationLevel());
+  if (client.send(reply.data(), reply.size()))
+    std::cout << "; replied " << reply.size() / 2 << " code units" << std::endl;
+  else
+    std::cout << "; the reply could not be sent: " << std::strerror(errno) << std::endl;
 }
 
 // The machine's NetBIOS name, or "." when it has none.
@@ -157,6 +162,9 @@ int serve(const ServeOptions& options) {
   // The pipe's socket lies in the machine folder.
   requireWritableMachine();
   const std::string reply = replyMessage(replyText(options), options.length, options.terminatingZero);
+  if (!kr::machine::fitsOneMessage(reply))
+    throw std::runtime_error("the reply of " + std::to_string(reply.size() / 2) +
+                             " code units is longer than one pipe message carries here");
   auto& machine = kr::machine::Machine::current();
   kr::machine::PipeServer server(machine.root(), options.pipeName, options.deny || options.busy != 0);
   struct sigaction stop {};
@@ -189,7 +197,8 @@ const CommandRegistration registration{{
     "--database-catalog, --connectivity (HasConnectivity), --version and --logon\n"
     "(ServiceLogon) given, or the UTF-8 text of --reply or --reply-file as it stands.\n"
     "For testing: --length N pads the reply with blanks to N characters (an over-long\n"
-    "reply); --no-zero sends it without a terminating zero; --busy N answers the first N\n"
+    "reply; one message carries about 100000 at most, a longer reply is refused at the\n"
+    "start); --no-zero sends it without a terminating zero; --busy N answers the first N\n"
     "opens and waits that every instance is busy (ERROR_PIPE_BUSY), --busy forever all\n"
     "of them; --deny refuses every open with access denied; --record FILE keeps the\n"
     "bytes of the last request in FILE. Each exchange is reported on one line, with the\n"
