@@ -377,7 +377,13 @@ void Translator::literal(std::size_t i, std::size_t begin, std::size_t end, Emit
       first = inListColumn(i, begin, last);
     }
     if (first == kNone || isNumberText(t.text)) return emit.word(quote(t.text, u'\''));
-    return emit.word(u"kr_against(" + columnText(first, last) + u", " + quote(t.text, u'\'') + u")");
+    // Greater or less: both texts must be ones that the collation orders as the server does.
+    const Token& op = i >= begin + 1 && isComparison(tokens_[i - 1]) ? tokens_[i - 1] : tokens_[i + 1];
+    const bool ordered = !isAnyOf(op, {u"=", u"<>", u"!="});
+    if (ordered && !isOrderable(toUtf8(t.text)))
+      throw unsupported(u"greater or less than texts with characters other than letters, digits, blanks and dots");
+    return emit.word(u"kr_against(" + columnText(first, last) + u", " + quote(t.text, u'\'') +
+                     (ordered ? u", 1)" : u")"));
   }
   const bool whole = number->text.find_first_not_of(u"0123456789") == std::u16string::npos;
   const bool fitsInt =
@@ -684,7 +690,8 @@ std::size_t Translator::cast(std::size_t i, Emitter& emit) {
   std::size_t typeAt = as + 1;
   const TsqlType type = declaredType(typeAt, 30);
   if (typeAt != close) throw syntaxErrorNear(tokens_[typeAt]);
-  const Converting converting{converting_};
+  // Into text, a decimal would show without its scale.
+  const Converting converting{converting_, type.family != TypeFamily::Text};
   emit.append(translate(i + 2, as, u"kr_convert(",
                         u", '" + std::u16string(type.name) + u"', " + fromUtf8(std::to_string(type.length)) + u")"));
   if (type.family == TypeFamily::Text) emit.raw(kCollate);

@@ -170,11 +170,14 @@ void orderable(sqlite3_context* context, int, sqlite3_value** args) {
   });
 }
 
-// kr_against(column, text): a text literal compared with a column. A number column converts
-// the text into its type, as the server does; text that is no number is the server's error.
-void against(sqlite3_context* context, int, sqlite3_value** args) {
+// kr_against(column, text[, ordered]): a text literal compared with a column. A number column
+// converts the text into its type, as the server does; text that is no number is the server's
+// error. Ordered (greater or less): the column's text must be one the collation orders rightly.
+void against(sqlite3_context* context, int count, sqlite3_value** args) {
   guarded(context, [&] {
     const int columnType = sqlite3_value_type(args[0]);
+    if (count == 3 && columnType == SQLITE_TEXT && !isOrderable(utf8Text(args[0])))
+      throw unsupported(u"greater or less than texts with characters other than letters, digits, blanks and dots");
     if (columnType == SQLITE_INTEGER) {
       sqlite3_result_int64(context, integerOf(cellOf(args[1]).text, u"int"));
     } else if (columnType == SQLITE_FLOAT) {
@@ -226,6 +229,7 @@ const Registration kFunctions[] = {
     {"kr_len", 1, length, true},
     {"kr_orderable", 1, orderable, true},
     {"kr_against", 2, against, true},
+    {"kr_against", 3, against, true},
     {"kr_getdate", 0, getDate, false},
     {"kr_getutcdate", 0, getUtcDate, false},
 };

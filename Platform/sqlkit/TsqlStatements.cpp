@@ -109,7 +109,8 @@ TsqlType Translator::declaredType(std::size_t& i, int defaultLength) {
 SqliteStatement Translator::converted(std::size_t begin, std::size_t end, const TsqlType& type) {
   const std::u16string suffix =
       u", '" + std::u16string(type.name) + u"', " + fromUtf8(std::to_string(type.length)) + u")";
-  const Converting converting{converting_};
+  // Into text, a decimal would show without its scale.
+  const Converting converting{converting_, type.family != TypeFamily::Text};
   return translate(begin, end, u"SELECT kr_convert(", suffix);
 }
 

@@ -100,8 +100,11 @@ class Translator {
   // Translations inside a conversion (CAST, a variable's value), where a decimal's scale is moot.
   struct Converting {
     int& depth;
-    explicit Converting(int& d) : depth(d) { ++depth; }
-    ~Converting() { --depth; }
+    bool active;
+    explicit Converting(int& d, bool a = true) : depth(d), active(a) { depth += active; }
+    Converting(const Converting&) = delete;
+    Converting& operator=(const Converting&) = delete;
+    ~Converting() { depth -= active; }
   };
   int converting_ = 0;
   std::vector<std::size_t> closing_;  // per token: the index of the ")" that closes a "(" there

@@ -240,6 +240,7 @@ TEST_F(TsqlAnswersTest, SortingJoinsAndKeysFollowTheDefaultCollation) {
       {u"SELECT TOP 1 Name FROM Names ORDER BY Name DESC", {"zeta"}},
       {u"SELECT MIN(Name) FROM Names", {"Ärger"}},
       {u"SELECT MAX(Name) FROM Names WHERE Name < N'ecole'", {"éclair"}},
+      {u"SELECT COUNT(*) FROM Names WHERE N'D' > Name", {"4"}},
       {u"SELECT COUNT(*) FROM (SELECT DISTINCT Name FROM Names) AS d", {"8"}},
       {u"SELECT COUNT(DISTINCT Name) FROM Names", {"8"}},
       {u"SELECT COUNT(*) FROM (SELECT DISTINCT Name AS n FROM Names) AS d", {"8"}},
@@ -252,8 +253,13 @@ TEST_F(TsqlAnswersTest, SortingJoinsAndKeysFollowTheDefaultCollation) {
       // The server sorts the hyphen by rules that the kit does not have: refused, not sorted otherwise.
       {u"SELECT Name FROM Names ORDER BY Name", 102},
       {u"SELECT MAX(Name) FROM Names", 102},
+      {u"SELECT COUNT(*) FROM Names WHERE Name > N'b'", 102},
+      {u"SELECT COUNT(*) FROM Names WHERE Id < 10 AND Name > N'a-c'", 102},
   });
-  expectAnswers({{u"SELECT COUNT(*) FROM Names ORDER BY 1", {"10"}}});
+  expectAnswers({
+      {u"SELECT COUNT(*) FROM Names ORDER BY 1", {"10"}},
+      {u"SELECT COUNT(*) FROM Names WHERE Name = N'a-b'", {"1"}},
+  });
 
   rows(u"CREATE TABLE Keys (Code nvarchar(8) NOT NULL PRIMARY KEY, Label nvarchar(8) UNIQUE)");
   rows(u"CREATE TABLE Pairs (A nvarchar(8) NOT NULL, B int NOT NULL, CONSTRAINT PK_Pairs PRIMARY KEY (A, B))");
@@ -280,6 +286,8 @@ TEST_F(TsqlAnswersTest, DecimalsAreRefusedWhereTheirScaleWouldBeLost) {
       {u"SELECT 2.50", 102},
       {u"SELECT ISNULL(NULL, 2.5)", 102},
       {u"SELECT 3 / 2.0", 102},
+      {u"SELECT CAST(2.50 AS nvarchar(10))", 102},
+      {u"DECLARE @s varchar(8) = 2.50", 102},
   });
 }
 
