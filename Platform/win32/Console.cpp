@@ -29,6 +29,20 @@ class StandardStream : public kr::win32::WritableObject {
   int fd_;
 };
 
+// Moves bytes through the object behind a handle, as WriteFile and ReadFile do: the handle
+// must stand for an object of the kind, and the count moved is reported even on failure.
+template <class Object, class Buffer>
+BOOL transfer(HANDLE file, Buffer buffer, DWORD count, LPDWORD moved, DWORD (Object::*move)(Buffer, DWORD, DWORD&)) {
+  const auto object = kr::win32::findHandleOf<Object>(file);
+  if (!object) return kr::win32::fail(ERROR_INVALID_HANDLE);
+  if (!buffer && count) return kr::win32::fail(ERROR_INVALID_PARAMETER);
+  DWORD done = 0;
+  const DWORD error = (*object.*move)(buffer, count, done);
+  if (moved) *moved = done;
+  if (error != ERROR_SUCCESS) return kr::win32::fail(error);
+  return TRUE;
+}
+
 }  // namespace
 
 extern "C" {
@@ -53,43 +67,11 @@ HANDLE WINAPI GetStdHandle(DWORD stdHandle) {
 }
 
 BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED) {
-  const auto target = kr::win32::findHandleOf<kr::win32::WritableObject>(file);
-  if (!target) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!buffer && bytesToWrite) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  DWORD written = 0;
-  const DWORD error = target->write(buffer, bytesToWrite, written);
-  if (bytesWritten) *bytesWritten = written;
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return FALSE;
-  }
-  return TRUE;
+  return transfer(file, buffer, bytesToWrite, bytesWritten, &kr::win32::WritableObject::write);
+}
+
+BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED) {
+  return transfer(file, buffer, bytesToRead, bytesRead, &kr::win32::ReadableObject::read);
 }
 
 }  // extern "C"
-
-extern "C" BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED) {
-  const auto source = kr::win32::findHandleOf<kr::win32::ReadableObject>(file);
-  if (!source) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!buffer && bytesToRead) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  DWORD read = 0;
-  const DWORD error = source->read(buffer, bytesToRead, read);
-  if (bytesRead) *bytesRead = read;
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return FALSE;
-  }
-  return TRUE;
-}

@@ -65,10 +65,7 @@ bool addAssociatedData(EVP_CIPHER_CTX* ctx, const BYTE* header, const DATA_BLOB*
   return true;
 }
 
-BOOL fail(DWORD code) {
-  SetLastError(code);
-  return FALSE;
-}
+using kr::win32::fail;
 
 // The armed code of a data-protection fault point, set as the last error.
 bool faulted(const char* point) {

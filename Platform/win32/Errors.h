@@ -40,3 +40,13 @@ constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
 // The thread's last error, as kept by the system for each thread.
 extern "C" KRAPI DWORD WINAPI GetLastError();
 extern "C" KRAPI void WINAPI SetLastError(DWORD code);
+
+namespace kr::win32 {
+
+// Sets the thread's last error and returns FALSE, as a failing call does.
+inline BOOL fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+}  // namespace kr::win32

@@ -33,10 +33,7 @@ DWORD errorOfErrno(int error) {
   }
 }
 
-BOOL fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
+using kr::win32::fail;
 
 }  // namespace
 

@@ -163,10 +163,7 @@ class PipeClient : public kr::win32::ReadableObject, public kr::win32::WritableO
   std::size_t taken_ = 0;
 };
 
-BOOL fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
+using kr::win32::fail;
 
 HANDLE failOpen(DWORD error) {
   SetLastError(error);

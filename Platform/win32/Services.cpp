@@ -45,10 +45,7 @@ SC_HANDLE insert(std::shared_ptr<ScObject> object) { return handleTable().insert
 
 std::shared_ptr<ScObject> lookup(SC_HANDLE handle) { return handleTable().find(handle); }
 
-BOOL fail(DWORD code) {
-  SetLastError(code);
-  return FALSE;
-}
+using kr::win32::fail;
 
 SC_HANDLE failHandle(DWORD code) {
   SetLastError(code);
