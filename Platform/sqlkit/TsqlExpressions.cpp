@@ -364,10 +364,19 @@ void Translator::literal(std::size_t i, std::size_t begin, std::size_t end, Emit
     // A text that is no number, compared with a column: converted into the column's type.
     std::size_t first = kNone;
     std::size_t last = kNone;
+    bool ordered = false;  // greater or less, not equal
     if (i >= begin + 2 && isComparison(tokens_[i - 1])) {
       last = i - 2;
       first = columnStart(last, begin);
+      ordered = !isAnyOf(tokens_[i - 1], {u"=", u"<>", u"!="});
+    } else if (i >= begin + 2 && (tokens_[i - 1].is(u"BETWEEN") ||
+                                  (i >= begin + 4 && tokens_[i - 1].is(u"AND") && tokens_[i - 3].is(u"BETWEEN")))) {
+      last = tokens_[i - 1].is(u"BETWEEN") ? i - 2 : i - 4;
+      if (last > begin && tokens_[last].is(u"NOT")) --last;
+      first = columnStart(last, begin);
+      ordered = true;
     } else if (i + 2 < end && isComparison(tokens_[i + 1])) {
+      ordered = !isAnyOf(tokens_[i + 1], {u"=", u"<>", u"!="});
       last = i + 2;
       while (last + 2 < end && tokens_[last + 1].is(u".")) last += 2;
       first = last + 1 < end && (tokens_[last + 1].is(u"(") || tokens_[last + 1].is(u".")) ? kNone
@@ -378,8 +387,6 @@ void Translator::literal(std::size_t i, std::size_t begin, std::size_t end, Emit
     }
     if (first == kNone || isNumberText(t.text)) return emit.word(quote(t.text, u'\''));
     // Greater or less: both texts must be ones that the collation orders as the server does.
-    const Token& op = i >= begin + 1 && isComparison(tokens_[i - 1]) ? tokens_[i - 1] : tokens_[i + 1];
-    const bool ordered = !isAnyOf(op, {u"=", u"<>", u"!="});
     if (ordered && !isOrderable(toUtf8(t.text)))
       throw unsupported(u"greater or less than texts with characters other than letters, digits, blanks and dots");
     return emit.word(u"kr_against(" + columnText(first, last) + u", " + quote(t.text, u'\'') +

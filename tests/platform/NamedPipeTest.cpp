@@ -306,8 +306,9 @@ TEST_F(PipeRefusalTest, OnlyAClientThatFindsTheNoticeAsksWhetherItMayOpen) {
       auto client = server.accept(5000);
       ASSERT_TRUE(client);
       asked.push_back(client->awaitsAnswer());
-      client->answer(ERROR_PIPE_BUSY);
+      // The notice goes before the answer: a refused client may open again at once.
       server.publishRefusal(false);
+      client->answer(ERROR_PIPE_BUSY);
     }
   });
   const HANDLE refused =

@@ -224,6 +224,7 @@ TEST_F(TsqlAnswersTest, TextLiteralsComparedWithNumberColumnsConvertIntoTheirTyp
       {u"DELETE FROM Services WHERE [Type] = 'x'", 245},
       {u"SELECT ServiceID FROM Services WHERE ServiceID IN ('1', 'a')", 245},
       {u"SELECT ServiceID FROM Services WHERE ServiceID NOT IN ('a')", 245},
+      {u"SELECT ServiceID FROM Services WHERE ServiceID BETWEEN '1' AND 'b'", 245},
   });
 }
 
@@ -241,6 +242,7 @@ TEST_F(TsqlAnswersTest, SortingJoinsAndKeysFollowTheDefaultCollation) {
       {u"SELECT MIN(Name) FROM Names", {"Ärger"}},
       {u"SELECT MAX(Name) FROM Names WHERE Name < N'ecole'", {"éclair"}},
       {u"SELECT COUNT(*) FROM Names WHERE N'D' > Name", {"4"}},
+      {u"SELECT COUNT(*) FROM Names WHERE Name BETWEEN N'a' AND N'D'", {"4"}},
       {u"SELECT COUNT(*) FROM (SELECT DISTINCT Name FROM Names) AS d", {"8"}},
       {u"SELECT COUNT(DISTINCT Name) FROM Names", {"8"}},
       {u"SELECT COUNT(*) FROM (SELECT DISTINCT Name AS n FROM Names) AS d", {"8"}},
@@ -255,10 +257,13 @@ TEST_F(TsqlAnswersTest, SortingJoinsAndKeysFollowTheDefaultCollation) {
       {u"SELECT MAX(Name) FROM Names", 102},
       {u"SELECT COUNT(*) FROM Names WHERE Name > N'b'", 102},
       {u"SELECT COUNT(*) FROM Names WHERE Id < 10 AND Name > N'a-c'", 102},
+      {u"SELECT COUNT(*) FROM Names WHERE Name BETWEEN N'a' AND N'b'", 102},
+      {u"SELECT COUNT(*) FROM Names WHERE Id < 10 AND Name NOT BETWEEN N'a' AND N'b-c'", 102},
   });
   expectAnswers({
       {u"SELECT COUNT(*) FROM Names ORDER BY 1", {"10"}},
       {u"SELECT COUNT(*) FROM Names WHERE Name = N'a-b'", {"1"}},
+      {u"SELECT COUNT(*) FROM Names WHERE Name IN (N'a-b', N'x-y')", {"1"}},
   });
 
   rows(u"CREATE TABLE Keys (Code nvarchar(8) NOT NULL PRIMARY KEY, Label nvarchar(8) UNIQUE)");
