@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <link.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -64,13 +67,24 @@ std::vector<Range> writableMappings() {
   return writable;
 }
 
+// Under the address sanitizer, padding between objects is poisoned and may hold any word; an
+// object itself never is.
+bool poisoned(std::uintptr_t at) {
+#if defined(__SANITIZE_ADDRESS__)
+  return __asan_address_is_poisoned(reinterpret_cast<const void*>(at)) != 0;
+#else
+  (void)at;
+  return false;
+#endif
+}
+
 // Reads raw words, padding between objects included, which the address sanitizer would
 // report as reads outside any object.
 __attribute__((no_sanitize("address"))) void findTags(const Range& range, std::vector<const std::byte*>& tags) {
   for (std::uintptr_t at = (range.start + 7) & ~std::uintptr_t{7}; at + 8 <= range.end; at += 8) {
     std::int32_t word;
     __builtin_memcpy(&word, reinterpret_cast<const void*>(at), sizeof word);
-    if (word == kTag) tags.push_back(reinterpret_cast<const std::byte*>(at));
+    if (word == kTag && !poisoned(at)) tags.push_back(reinterpret_cast<const std::byte*>(at));
   }
 }
 
